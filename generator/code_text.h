@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velabrin {
+
+// The code box's text as the generator sees it: emptied at the start of a conversion, then only
+// appended to. Lines end with CR LF.
+class CodeText {
+public:
+    virtual ~CodeText() = default;
+
+    virtual void clear() = 0;
+    virtual void append(std::string_view text) = 0;
+};
+
+class StringCodeText final : public CodeText {
+public:
+    void clear() override { m_text.clear(); }
+    void append(std::string_view text) override { m_text.append(text); }
+
+    const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+} // namespace velabrin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "code_options.h"
+#include "code_text.h"
+#include "generator_state.h"
+#include "picture_surface.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velabrin {
+
+constexpr int kBankCount = 6;
+constexpr int kBankColumns = 84;
+constexpr int kBankRows = 8;
+
+// Surface row 8 is never read: the second bank starts at 9.
+constexpr std::array<std::int16_t, kBankCount> kBankStartRows = {0, 9, 17, 25, 33, 41};
+
+// Bank 1..6 for a start row, or nothing for a row that starts no bank.
+std::optional<int> BankNumber(std::int16_t startRow);
+
+// Reads the surface and writes the code text. The state is borrowed rather than owned because it
+// must outlive any one window; the surface, the choices and the text are lent by whoever shows
+// them.
+class Generator {
+public:
+    Generator(GeneratorState& state, const PictureSurface& surface, const CodeOptions& options,
+              CodeText& text)
+        : m_state(state), m_surface(surface), m_options(options), m_text(text)
+    {
+    }
+
+    void ConvertImage();
+    void Conversor();
+    void Cabecario_C();
+    void Cabecario_Assembler();
+
+    // The column bytes of the last ConvertImage, bank by bank: what the display receives.
+    const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
+
+private:
+    int columnNumber() const;
+
+    GeneratorState& m_state;
+    const PictureSurface& m_surface;
+    const CodeOptions& m_options;
+    CodeText& m_text;
+    std::vector<std::uint8_t> m_bytes;
+};
+
+} // namespace velabrin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velabrin {
+
+// 0x00BBGGRR: red in the low byte, as the desktop stores colours; -1 means "no pixel".
+using PixelColor = std::int32_t;
+
+constexpr PixelColor kBlack = 0x000000;
+constexpr PixelColor kWhite = 0xFFFFFF;
+constexpr PixelColor kNoPixel = -1;
+
+constexpr PixelColor MakePixelColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    return static_cast<PixelColor>(red | (green << 8) | (blue << 16));
+}
+
+// A decoded picture. It reports its true size, but keeps only the top-left corner that the
+// surface can show: nothing beyond it can ever reach the preview or the generated code, and a
+// huge file must not cost memory in proportion to its size.
+class Picture {
+public:
+    Picture(std::int32_t width, std::int32_t height, PixelColor fill = kBlack);
+
+    std::int32_t width() const { return m_width; }
+    std::int32_t height() const { return m_height; }
+    std::int32_t keptWidth() const { return m_keptWidth; }
+    std::int32_t keptHeight() const { return m_keptHeight; }
+
+    // Only for 0 <= x < keptWidth(), 0 <= y < keptHeight().
+    PixelColor pixel(std::int32_t x, std::int32_t y) const { return m_pixels[index(x, y)]; }
+    void setPixel(std::int32_t x, std::int32_t y, PixelColor color) { m_pixels[index(x, y)] = color; }
+
+private:
+    std::size_t index(std::int32_t x, std::int32_t y) const;
+
+    std::int32_t m_width = 0;
+    std::int32_t m_height = 0;
+    std::int32_t m_keptWidth = 0;
+    std::int32_t m_keptHeight = 0;
+    std::vector<PixelColor> m_pixels;
+};
+
+// The preview's inner pixel area. The code is generated from what this shows, never from a
+// file's bytes, so `Point` is the one way the conversion sees a picture.
+class PictureSurface {
+public:
+    static constexpr std::int32_t Width = 84;
+    static constexpr std::int32_t Height = 49;
+
+    explicit PictureSurface(PixelColor background = kWhite) : m_background(background) {}
+
+    PixelColor background() const { return m_background; }
+    void setBackground(PixelColor color) { m_background = color; }
+
+    const std::optional<Picture>& picture() const { return m_picture; }
+
+    void SetPicture(Picture picture);
+    PixelColor Point(std::int32_t x, std::int32_t y) const;
+
+private:
+    PixelColor m_background;
+    std::optional<Picture> m_picture;
+};
+
+} // namespace velabrin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace velabrin {
+
+// Random access to a file's bytes. The decoder reads only the few rows the surface can show, so
+// a picture of any size costs the same; it never needs the whole file in memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    virtual std::uint64_t size() const = 0;
+    // Reads exactly `count` bytes at `offset`; false when they are not all there.
+    virtual bool read(std::uint64_t offset, void* destination, std::size_t count) = 0;
+};
+
+class MemoryByteSource final : public ByteSource {
+public:
+    MemoryByteSource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, void* destination, std::size_t count) override;
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+};
+
+class FileByteSource final : public ByteSource {
+public:
+    explicit FileByteSource(const std::filesystem::path& path);
+
+    bool isOpen() const { return m_open; }
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, void* destination, std::size_t count) override;
+
+private:
+    std::ifstream m_stream;
+    std::uint64_t m_size = 0;
+    bool m_open = false;
+};
+
+} // namespace velabrin
