@@ -1,0 +1,449 @@
+#include "expected_text.h"
+#include "generator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velabrin {
+namespace {
+
+using testing::Layout;
+using testing::UniformText;
+
+class MutableOptions final : public CodeOptions {
+public:
+    Language language() const override { return m_language; }
+    NumberBase base() const override { return m_base; }
+    bool invert() const override { return m_invert; }
+    bool imageOnly() const override { return m_imageOnly; }
+
+    Language m_language = Language::C;
+    NumberBase m_base = NumberBase::Hexadecimal;
+    bool m_invert = false;
+    bool m_imageOnly = false;
+};
+
+// Everything one conversion needs, wired as the program wires it.
+struct Bench {
+    GeneratorState state;
+    PictureSurface surface{kWhite};
+    MutableOptions options;
+    StringCodeText text;
+    Generator generator{state, surface, options, text};
+
+    const std::string& convert()
+    {
+        generator.ConvertImage();
+        return text.text();
+    }
+};
+
+struct Dot {
+    int x;
+    int y;
+    PixelColor color;
+};
+
+Picture WhiteWith(const std::vector<Dot>& dots, int width = 84, int height = 49)
+{
+    Picture picture(width, height, kWhite);
+    for (const Dot& dot : dots)
+        picture.setPixel(dot.x, dot.y, dot.color);
+    return picture;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct PointCase {
+    const char* name;
+    int width;
+    int height;
+    int x;
+    int y;
+    PixelColor expected;
+};
+
+class PointTest : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(PointTest, ShowsPictureBackgroundOrNothing)
+{
+    const PointCase& c = GetParam();
+    PictureSurface surface(0x123456);
+    if (c.width > 0) {
+        Picture picture(c.width, c.height, kBlack);
+        if (c.width > 83 && c.height > 48)
+            picture.setPixel(83, 48, 0x0000FF);
+        surface.SetPicture(std::move(picture));
+    }
+    EXPECT_EQ(surface.Point(c.x, c.y), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surface, PointTest,
+    ::testing::Values(
+        PointCase{"right_of_surface", 200, 100, 84, 0, kNoPixel},
+        PointCase{"below_surface", 200, 100, 0, 49, kNoPixel},
+        PointCase{"left_of_surface", 200, 100, -1, 0, kNoPixel},
+        PointCase{"above_surface", 200, 100, 0, -1, kNoPixel},
+        PointCase{"large_picture_bottom_right_corner", 200, 100, 83, 48, 0x0000FF},
+        PointCase{"help_text_size_keeps_column_83", 85, 49, 83, 0, kBlack},
+        PointCase{"help_text_size_loses_column_84", 85, 49, 84, 0, kNoPixel},
+        PointCase{"small_picture_inside", 10, 10, 9, 9, kBlack},
+        PointCase{"small_picture_right_is_background", 10, 10, 10, 0, 0x123456},
+        PointCase{"small_picture_below_is_background", 10, 10, 0, 10, 0x123456},
+        PointCase{"no_picture_is_background", 0, 0, 40, 20, 0x123456}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SurfaceTest, NewPictureReplacesTheOldOne)
+{
+    PictureSurface surface(kWhite);
+    surface.SetPicture(Picture(84, 49, kBlack));
+    surface.SetPicture(Picture(2, 2, kBlack));
+    EXPECT_EQ(surface.Point(1, 1), kBlack);
+    EXPECT_EQ(surface.Point(50, 30), kWhite);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct CHeaderCase {
+    const char* name;
+    std::int16_t startRow;
+    const char* column;
+    const char* headerBefore;
+    const char* separatorBefore;
+    const char* headerAfter;
+    const char* separatorAfter;
+};
+
+class CabecarioCTest : public ::testing::TestWithParam<CHeaderCase> {};
+
+TEST_P(CabecarioCTest, SetsDeclarationAndClosingBrace)
+{
+    const CHeaderCase& c = GetParam();
+    Bench bench;
+    bench.state.StartRow = c.startRow;
+    bench.state.ColumnText = c.column;
+    bench.state.CHeader = c.headerBefore;
+    bench.state.CSeparator = c.separatorBefore;
+    bench.generator.Cabecario_C();
+    EXPECT_EQ(bench.state.CHeader, c.headerAfter);
+    EXPECT_EQ(bench.state.CSeparator, c.separatorAfter);
+    EXPECT_EQ(bench.text.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, CabecarioCTest,
+    ::testing::Values(
+        CHeaderCase{"bank1_column0", 0, "0", "", ",", "char const grafico1[84]={", ","},
+        CHeaderCase{"bank2_column0", 9, "0", "", ",", "char const grafico2[84]={", ","},
+        CHeaderCase{"bank3_column0", 17, "0", "", ",", "char const grafico3[84]={", ","},
+        CHeaderCase{"bank4_column0", 25, "0", "", ",", "char const grafico4[84]={", ","},
+        CHeaderCase{"bank5_column0", 33, "0", "", ",", "char const grafico5[84]={", ","},
+        CHeaderCase{"bank6_column0", 41, "0", "", ",", "char const grafico6[84]={", ","},
+        CHeaderCase{"column1_clears_header", 0, "1", "char const grafico1[84]={", ",", "", ","},
+        CHeaderCase{"column83_closes", 0, "83", "x", ",", "", "};"},
+        CHeaderCase{"column83_closes_whatever_was_there", 17, "83", "", "??", "", "};"},
+        CHeaderCase{"column82_keeps_separator", 0, "82", "", ",", "", ","},
+        CHeaderCase{"row8_is_no_bank", 8, "0", "keep", "sep", "keep", "sep"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AsmHeaderCase {
+    const char* name;
+    std::int16_t startRow;
+    const char* column;
+    const char* appended;
+};
+
+class CabecarioAssemblerTest : public ::testing::TestWithParam<AsmHeaderCase> {};
+
+TEST_P(CabecarioAssemblerTest, WritesTableHeaderAtColumnZero)
+{
+    const AsmHeaderCase& c = GetParam();
+    Bench bench;
+    bench.text.append("before\r\n");
+    bench.state.StartRow = c.startRow;
+    bench.state.ColumnText = c.column;
+    bench.generator.Cabecario_Assembler();
+    EXPECT_EQ(bench.text.text(), std::string("before\r\n") + c.appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, CabecarioAssemblerTest,
+    ::testing::Values(
+        AsmHeaderCase{"bank1", 0, "0", "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"},
+        AsmHeaderCase{"bank6", 41, "0", "desenho_6\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"},
+        AsmHeaderCase{"other_column", 0, "5", ""},
+        AsmHeaderCase{"last_column", 41, "83", ""},
+        AsmHeaderCase{"row8_is_no_bank", 8, "0", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct UniformCase {
+    std::string name;
+    PixelColor fill;
+    Language language;
+    NumberBase base;
+    bool invert;
+    bool imageOnly;
+    Layout layout;
+    std::string value; // as written
+    std::uint8_t byte;
+};
+
+std::vector<UniformCase> UniformCases()
+{
+    std::vector<UniformCase> cases;
+    for (PixelColor fill : {kWhite, kBlack}) {
+        for (Language language : {Language::C, Language::Assembler}) {
+            for (NumberBase base : {NumberBase::Hexadecimal, NumberBase::Decimal}) {
+                for (bool invert : {false, true}) {
+                    for (bool imageOnly : {false, true}) {
+                        const bool c = language == Language::C;
+                        const bool hex = base == NumberBase::Hexadecimal;
+                        // A dark pixel is a 1 bit unless inverted.
+                        const bool on = (fill == kBlack) != invert;
+                        const std::string number = hex ? (on ? "0xFF" : "0x0") : (on ? "255" : "0");
+                        UniformCase u;
+                        u.name = std::string(fill == kWhite ? "white" : "black") +
+                                 (c ? "_c" : "_asm") + (hex ? "_hex" : "_decimal") +
+                                 (invert ? "_inverted" : "") +
+                                 (imageOnly ? "_image_only" : "_with_commands");
+                        u.fill = fill;
+                        u.language = language;
+                        u.base = base;
+                        u.invert = invert;
+                        u.imageOnly = imageOnly;
+                        u.layout = c ? (imageOnly ? Layout::CImageOnly : Layout::CWithCommands)
+                                     : (imageOnly ? Layout::AsmImageOnly : Layout::AsmWithCommands);
+                        u.value = (!c && !hex ? "." : "") + number;
+                        u.byte = on ? 255 : 0;
+                        cases.push_back(u);
+                    }
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+class UniformPictureTest : public ::testing::TestWithParam<UniformCase> {};
+
+TEST_P(UniformPictureTest, WholeTextInEveryLayout)
+{
+    const UniformCase& c = GetParam();
+    Bench bench;
+    bench.surface.SetPicture(Picture(84, 49, c.fill));
+    bench.options.m_language = c.language;
+    bench.options.m_base = c.base;
+    bench.options.m_invert = c.invert;
+    bench.options.m_imageOnly = c.imageOnly;
+    EXPECT_EQ(bench.convert(), UniformText(c.layout, c.value));
+    EXPECT_EQ(bench.generator.bytes(), std::vector<std::uint8_t>(504, c.byte));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOptions, UniformPictureTest, ::testing::ValuesIn(UniformCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(LayoutEndingTest, TextEndsAfterBankSixLikeAfterEveryBank)
+{
+    const struct {
+        Language language;
+        bool imageOnly;
+        std::string ending;
+    } cases[] = {
+        {Language::C, false, "0x0};\r\n\r\n"},
+        {Language::C, true, "0x0,\r\n\r\n"},
+        {Language::Assembler, false, "    RETLW   0x0\r\n\r\n    RETLW   00\r\n\r\n\r\n\r\n"},
+        {Language::Assembler, true, "\r\n   0x0\r\n\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        Bench bench;
+        bench.options.m_language = c.language;
+        bench.options.m_imageOnly = c.imageOnly;
+        const std::string& text = bench.convert();
+        ASSERT_GE(text.size(), c.ending.size());
+        EXPECT_EQ(text.substr(text.size() - c.ending.size()), c.ending)
+            << "image only: " << c.imageOnly;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct ByteCase {
+    const char* name;
+    std::vector<Dot> dots;
+    std::vector<std::pair<int, std::uint8_t>> bytes; // index into the 504, value; others 0
+};
+
+class ColumnByteTest : public ::testing::TestWithParam<ByteCase> {};
+
+constexpr PixelColor kRed = 0x0000FF;
+constexpr PixelColor kGreen = 0x00FF00;
+constexpr PixelColor kBlue = 0xFF0000;
+
+TEST_P(ColumnByteTest, PixelsBecomeBits)
+{
+    const ByteCase& c = GetParam();
+    for (bool invert : {false, true}) {
+        Bench bench;
+        bench.surface.SetPicture(WhiteWith(c.dots));
+        bench.options.m_invert = invert;
+        bench.convert();
+
+        std::vector<std::uint8_t> expected(504, 0);
+        for (const auto& [index, value] : c.bytes)
+            expected[index] = value;
+        if (invert) {
+            for (auto& value : expected)
+                value = static_cast<std::uint8_t>(255 - value);
+        }
+        EXPECT_EQ(bench.generator.bytes(), expected) << "inverted: " << invert;
+    }
+}
+
+std::vector<Dot> Row(int y, PixelColor color)
+{
+    std::vector<Dot> dots;
+    for (int x = 0; x < 84; ++x)
+        dots.push_back({x, y, color});
+    return dots;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, ColumnByteTest,
+    ::testing::Values(
+        ByteCase{"all_white", {}, {}},
+        ByteCase{"top_pixel_is_bit0", {{0, 0, kBlack}}, {{0, 1}}},
+        ByteCase{"bank_bottom_row_is_bit7", {{2, 7, kBlack}}, {{2, 128}}},
+        ByteCase{"rows_5_and_7", {{0, 5, kBlack}, {0, 7, kBlack}}, {{0, 160}}},
+        ByteCase{"row8_never_counts", Row(8, kBlack), {}},
+        ByteCase{"row9_starts_bank2", {{5, 9, kBlack}}, {{84 + 5, 1}}},
+        ByteCase{"row16_ends_bank2", {{5, 16, kBlack}}, {{84 + 5, 128}}},
+        ByteCase{"row17_starts_bank3", {{5, 17, kBlack}}, {{168 + 5, 1}}},
+        ByteCase{"row48_ends_bank6", {{83, 48, kBlack}}, {{5 * 84 + 83, 128}}},
+        ByteCase{"red_is_dark", {{3, 0, kRed}}, {{3, 1}}},
+        ByteCase{"blue_is_light", {{3, 0, kBlue}}, {}},
+        ByteCase{"green_on_bank_top_row_is_dark", {{3, 9, kGreen}}, {{84 + 3, 1}}},
+        ByteCase{"green_under_white_is_light", {{3, 1, kGreen}}, {}},
+        ByteCase{"green_under_black_is_dark", {{3, 0, kBlack}, {3, 1, kGreen}}, {{3, 3}}},
+        ByteCase{"green_column_repeats_down",
+                 {{3, 9, kBlack}, {3, 10, kGreen}, {3, 11, kGreen}, {3, 12, kGreen},
+                  {3, 13, kGreen}, {3, 14, kGreen}, {3, 15, kGreen}, {3, 16, kGreen}},
+                 {{84 + 3, 255}}},
+        ByteCase{"green_does_not_carry_across_columns", {{3, 0, kBlack}, {4, 1, kGreen}}, {{3, 1}}},
+        ByteCase{"999_is_dark", {{0, 1, 999}}, {{0, 2}}},
+        ByteCase{"1000_repeats_light", {{0, 1, 1000}}, {}},
+        ByteCase{"1000_repeats_dark", {{0, 0, kBlack}, {0, 1, 1000}}, {{0, 3}}},
+        ByteCase{"100000_repeats_dark", {{0, 0, kBlack}, {0, 1, 100000}}, {{0, 3}}},
+        ByteCase{"100001_is_light", {{0, 0, kBlack}, {0, 1, 100001}}, {{0, 1}}},
+        ByteCase{"minus_one_is_dark", {{0, 2, kNoPixel}}, {{0, 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureSizeTest, OnlyTheSurfaceAreaCounts)
+{
+    // A 10 × 10 black picture: rows 0-7 fill bank 1's first ten columns, row 9 is bank 2's bit 0.
+    Bench small;
+    small.surface.SetPicture(Picture(10, 10, kBlack));
+    small.convert();
+    std::vector<std::uint8_t> expected(504, 0);
+    for (int x = 0; x < 10; ++x) {
+        expected[x] = 255;
+        expected[84 + x] = 1;
+    }
+    EXPECT_EQ(small.generator.bytes(), expected);
+
+    // Without a picture the background decides; a dark desktop colour reads dark.
+    Bench dark;
+    dark.surface.setBackground(kBlack);
+    dark.convert();
+    EXPECT_EQ(dark.generator.bytes(), std::vector<std::uint8_t>(504, 255));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct FormatCase {
+    const char* name;
+    Language language;
+    NumberBase base;
+    bool imageOnly;
+    const char* start;
+};
+
+class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+// Columns 0, 1, 2 hold 160, 10 and 255; column 3 is 0.
+TEST_P(NumberFormatTest, FirstValuesOfBankOne)
+{
+    const FormatCase& c = GetParam();
+    Bench bench;
+    std::vector<Dot> dots = {{0, 5, kBlack}, {0, 7, kBlack}, {1, 1, kBlack}, {1, 3, kBlack}};
+    for (int y = 0; y < 8; ++y)
+        dots.push_back({2, y, kBlack});
+    bench.surface.SetPicture(WhiteWith(dots));
+    bench.options.m_language = c.language;
+    bench.options.m_base = c.base;
+    bench.options.m_imageOnly = c.imageOnly;
+    const std::string& text = bench.convert();
+    EXPECT_EQ(text.substr(0, std::string(c.start).size()), c.start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NumberFormatTest,
+    ::testing::Values(
+        FormatCase{"c_hex", Language::C, NumberBase::Hexadecimal, false,
+                   "char const grafico1[84]={0xA0,0xA,0xFF,0x0,0x0,"},
+        FormatCase{"c_decimal", Language::C, NumberBase::Decimal, false,
+                   "char const grafico1[84]={160,10,255,0,0,"},
+        FormatCase{"c_hex_image_only", Language::C, NumberBase::Hexadecimal, true,
+                   "0xA0,0xA,0xFF,0x0,0x0,"},
+        FormatCase{"c_decimal_image_only", Language::C, NumberBase::Decimal, true,
+                   "160,10,255,0,0,"},
+        FormatCase{"asm_hex", Language::Assembler, NumberBase::Hexadecimal, false,
+                   "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"
+                   "    RETLW   0xA0\r\n    RETLW   0xA\r\n    RETLW   0xFF\r\n    RETLW   0x0\r\n"},
+        FormatCase{"asm_decimal", Language::Assembler, NumberBase::Decimal, false,
+                   "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"
+                   "    RETLW   .160\r\n    RETLW   .10\r\n    RETLW   .255\r\n    RETLW   .0\r\n"},
+        FormatCase{"asm_hex_image_only", Language::Assembler, NumberBase::Hexadecimal, true,
+                   "   0xA0\r\n   0xA\r\n   0xFF\r\n   0x0\r\n"},
+        FormatCase{"asm_decimal_image_only", Language::Assembler, NumberBase::Decimal, true,
+                   "   .160\r\n   .10\r\n   .255\r\n   .0\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+// One program-wide state across conversions, as in the window: the C separator and header that
+// one conversion leaves behind must not leak into the next one's layout.
+TEST(CarryOverTest, EachConversionHasItsOwnLayout)
+{
+    const struct {
+        Language language;
+        bool imageOnly;
+        Layout layout;
+        std::string value;
+    } steps[] = {
+        {Language::C, true, Layout::CImageOnly, "0x0"}, // first of all, nothing carried yet
+        {Language::C, false, Layout::CWithCommands, "0x0"},
+        {Language::C, true, Layout::CImageOnly, "0x0"},
+        {Language::C, false, Layout::CWithCommands, "0x0"},
+        {Language::C, false, Layout::CWithCommands, "0x0"},
+        {Language::Assembler, false, Layout::AsmWithCommands, "0x0"},
+        {Language::C, true, Layout::CImageOnly, "0x0"},
+        {Language::Assembler, true, Layout::AsmImageOnly, "0x0"},
+        {Language::C, false, Layout::CWithCommands, "0x0"},
+    };
+    Bench bench;
+    int step = 0;
+    for (const auto& s : steps) {
+        bench.options.m_language = s.language;
+        bench.options.m_imageOnly = s.imageOnly;
+        EXPECT_EQ(bench.convert(), UniformText(s.layout, s.value)) << "step " << step;
+        ++step;
+    }
+}
+
+} // namespace
+} // namespace velabrin
