@@ -14,8 +14,7 @@ namespace velabrin {
 namespace fs = std::filesystem;
 namespace {
 
-std::FILE* OpenNew(const fs::path& path)
-{
+std::FILE *OpenNew(const fs::path &path) {
     // "x": fail rather than reuse a name that someone else created meanwhile.
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"wbx");
@@ -24,8 +23,7 @@ std::FILE* OpenNew(const fs::path& path)
 #endif
 }
 
-bool FlushToDisk(std::FILE* file)
-{
+bool FlushToDisk(std::FILE *file) {
     if (std::fflush(file) != 0)
         return false;
 #ifdef _WIN32
@@ -37,8 +35,7 @@ bool FlushToDisk(std::FILE* file)
 
 } // namespace
 
-bool WriteFileAtomically(const fs::path& target, std::string_view data, std::string& reason)
-{
+bool WriteFileAtomically(const fs::path &target, std::string_view data, std::string &reason) {
     std::error_code error;
     if (fs::is_directory(target, error)) {
         reason = "é uma pasta, não um arquivo";
@@ -48,7 +45,7 @@ bool WriteFileAtomically(const fs::path& target, std::string_view data, std::str
 
     std::random_device random;
     fs::path temporary;
-    std::FILE* file = nullptr;
+    std::FILE *file = nullptr;
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
@@ -60,8 +57,8 @@ bool WriteFileAtomically(const fs::path& target, std::string_view data, std::str
         return false;
     }
 
-    const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size() &&
-                         FlushToDisk(file);
+    const bool written =
+        std::fwrite(data.data(), 1, data.size(), file) == data.size() && FlushToDisk(file);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         fs::remove(temporary, error);

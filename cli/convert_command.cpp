@@ -15,9 +15,9 @@
 namespace velabrin {
 namespace {
 
-constexpr const char* kProgram = "velabrin-convert";
+constexpr const char *kProgram = "velabrin-convert";
 
-constexpr const char* kUsage =
+constexpr const char *kUsage =
     "Uso: velabrin-convert [--asm] [--decimal] [--invert] [--image-only] [--lf] [--preview]\n"
     "                        [-o ARQUIVO] [IMAGEM]\n"
     "\n"
@@ -39,21 +39,22 @@ constexpr const char* kUsage =
     "Saída: 0 sucesso, 1 imagem ou arquivo com problema, 2 uso incorreto.\n";
 
 struct Arguments {
-    FixedCodeOptions options;
+    Language language = Language::C;
+    NumberBase base = NumberBase::Hexadecimal;
+    bool invert = false;
+    bool imageOnly = false;
     bool lf = false;
     bool preview = false;
     std::optional<std::string> input;
     std::optional<std::string> output;
 };
 
-int UsageError(std::ostream& err, const std::string& problem)
-{
+int UsageError(std::ostream &err, const std::string &problem) {
     err << kProgram << ": " << problem << "\n" << kUsage;
     return kExitUsage;
 }
 
-std::string ToLf(const std::string& text)
-{
+std::string ToLf(const std::string &text) {
     std::string result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -64,8 +65,7 @@ std::string ToLf(const std::string& text)
     return result;
 }
 
-LoadResult LoadInput(const std::optional<std::string>& input, std::istream& in)
-{
+LoadResult LoadInput(const std::optional<std::string> &input, std::istream &in) {
     if (!input)
         return DecodeBitmap(SamplePicture().data(), SamplePicture().size());
     if (*input != "-")
@@ -76,15 +76,14 @@ LoadResult LoadInput(const std::optional<std::string>& input, std::istream& in)
         if (in.bad())
             return {BitmapError::CannotRead, "não foi possível ler a entrada padrão"};
         return DecodeBitmap(bytes.data(), bytes.size());
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return {BitmapError::CannotRead, "a entrada padrão é grande demais para a memória"};
     }
 }
 
 } // namespace
 
-std::string PreviewText(const std::vector<std::uint8_t>& bytes)
-{
+std::string PreviewText(const std::vector<std::uint8_t> &bytes) {
     std::string text;
     for (int row = 0; row < kBankCount * kBankRows; ++row) {
         const int bank = row / kBankRows;
@@ -99,18 +98,13 @@ std::string PreviewText(const std::vector<std::uint8_t>& bytes)
     return text;
 }
 
-int RunConvert(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-               std::ostream& err)
-{
+int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std::ostream &out,
+               std::ostream &err) {
     Arguments parsed;
-    Language language = Language::C;
-    NumberBase base = NumberBase::Hexadecimal;
-    bool invert = false;
-    bool imageOnly = false;
     bool optionsEnded = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
+        const std::string &argument = arguments[i];
         const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
         if (!isOption) {
             if (parsed.input)
@@ -127,13 +121,13 @@ int RunConvert(const std::vector<std::string>& arguments, std::istream& in, std:
             out.flush();
             return out ? kExitSuccess : kExitFailure;
         } else if (argument == "--asm") {
-            language = Language::Assembler;
+            parsed.language = Language::Assembler;
         } else if (argument == "--decimal") {
-            base = NumberBase::Decimal;
+            parsed.base = NumberBase::Decimal;
         } else if (argument == "--invert") {
-            invert = true;
+            parsed.invert = true;
         } else if (argument == "--image-only") {
-            imageOnly = true;
+            parsed.imageOnly = true;
         } else if (argument == "--lf") {
             parsed.lf = true;
         } else if (argument == "--preview") {
@@ -148,7 +142,6 @@ int RunConvert(const std::vector<std::string>& arguments, std::istream& in, std:
             return UsageError(err, "opção desconhecida: " + argument);
         }
     }
-    parsed.options = FixedCodeOptions(language, base, invert, imageOnly);
 
     LoadResult loaded = LoadInput(parsed.input, in);
     if (!loaded) {
@@ -162,8 +155,9 @@ int RunConvert(const std::vector<std::string>& arguments, std::istream& in, std:
     GeneratorState state;
     PictureSurface surface(kWhite);
     surface.SetPicture(loaded.takePicture());
+    const FixedCodeOptions options(parsed.language, parsed.base, parsed.invert, parsed.imageOnly);
     StringCodeText code;
-    Generator generator(state, surface, parsed.options, code);
+    Generator generator(state, surface, options, code);
     generator.ConvertImage();
 
     const std::string text = parsed.preview ? PreviewText(generator.bytes())

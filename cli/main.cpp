@@ -9,8 +9,7 @@
 #include <io.h>
 #endif
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
 #ifdef _WIN32
     // Pictures on standard input are binary, and the generated text carries its own CR LF.
     _setmode(_fileno(stdin), _O_BINARY);

@@ -21,9 +21,7 @@ class FixedCodeOptions final : public CodeOptions {
 public:
     FixedCodeOptions() = default;
     FixedCodeOptions(Language language, NumberBase base, bool invert, bool imageOnly)
-        : m_language(language), m_base(base), m_invert(invert), m_imageOnly(imageOnly)
-    {
-    }
+        : m_language(language), m_base(base), m_invert(invert), m_imageOnly(imageOnly) {}
 
     Language language() const override { return m_language; }
     NumberBase base() const override { return m_base; }

@@ -20,7 +20,7 @@ public:
     void clear() override { m_text.clear(); }
     void append(std::string_view text) override { m_text.append(text); }
 
-    const std::string& text() const { return m_text; }
+    const std::string &text() const { return m_text; }
 
 private:
     std::string m_text;

@@ -6,21 +6,19 @@
 namespace velabrin {
 namespace {
 
-std::string Hexadecimal(int value)
-{
+std::string Hexadecimal(int value) {
     char digits[8];
     auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value, 16);
     (void)error;
     std::string text(digits, end);
-    for (char& c : text) {
+    for (char &c : text) {
         if (c >= 'a' && c <= 'f')
             c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
 }
 
-int ReadNumber(const std::string& text)
-{
+int ReadNumber(const std::string &text) {
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
@@ -28,8 +26,7 @@ int ReadNumber(const std::string& text)
 
 } // namespace
 
-std::optional<int> BankNumber(std::int16_t startRow)
-{
+std::optional<int> BankNumber(std::int16_t startRow) {
     // The start row goes through its decimal text and back, as every other column and row test
     // does; for these values that changes nothing.
     const int row = ReadNumber(std::to_string(startRow));
@@ -40,13 +37,11 @@ std::optional<int> BankNumber(std::int16_t startRow)
     return std::nullopt;
 }
 
-int Generator::columnNumber() const
-{
+int Generator::columnNumber() const {
     return ReadNumber(m_state.ColumnText);
 }
 
-void Generator::ConvertImage()
-{
+void Generator::ConvertImage() {
     m_text.clear();
     m_bytes.clear();
     m_bytes.reserve(kBankCount * kBankColumns);
@@ -59,9 +54,8 @@ void Generator::ConvertImage()
     }
 }
 
-void Generator::Conversor()
-{
-    GeneratorState& s = m_state;
+void Generator::Conversor() {
+    GeneratorState &s = m_state;
     const bool assembler = m_options.language() == Language::Assembler;
     const bool c = !assembler;
 
@@ -73,8 +67,8 @@ void Generator::Conversor()
         s.PixelBit = 0;
         s.ColumnText = "0";
         for (int i = 1; i <= kBankRows; ++i) {
-            s.PixelValue =
-                m_surface.Point(static_cast<std::int32_t>(s.PosX), static_cast<std::int32_t>(s.PosY));
+            s.PixelValue = m_surface.Point(static_cast<std::int32_t>(s.PosX),
+                                           static_cast<std::int32_t>(s.PosY));
             // Between the two thresholds the bit of the row above stands; -1 (no pixel) is dark.
             if (s.PixelValue < 1000)
                 s.PixelBit = 0;
@@ -148,8 +142,7 @@ void Generator::Conversor()
     }
 }
 
-void Generator::Cabecario_C()
-{
+void Generator::Cabecario_C() {
     const int column = columnNumber();
     if (column != 0) {
         m_state.CHeader = "";
@@ -160,8 +153,7 @@ void Generator::Cabecario_C()
         m_state.CSeparator = "};";
 }
 
-void Generator::Cabecario_Assembler()
-{
+void Generator::Cabecario_Assembler() {
     if (columnNumber() != 0)
         return;
     const auto bank = BankNumber(m_state.StartRow);

@@ -27,11 +27,9 @@ std::optional<int> BankNumber(std::int16_t startRow);
 // them.
 class Generator {
 public:
-    Generator(GeneratorState& state, const PictureSurface& surface, const CodeOptions& options,
-              CodeText& text)
-        : m_state(state), m_surface(surface), m_options(options), m_text(text)
-    {
-    }
+    Generator(GeneratorState &state, const PictureSurface &surface, const CodeOptions &options,
+              CodeText &text)
+        : m_state(state), m_surface(surface), m_options(options), m_text(text) {}
 
     void ConvertImage();
     void Conversor();
@@ -39,15 +37,15 @@ public:
     void Cabecario_Assembler();
 
     // The column bytes of the last ConvertImage, bank by bank: what the display receives.
-    const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
+    const std::vector<std::uint8_t> &bytes() const { return m_bytes; }
 
 private:
     int columnNumber() const;
 
-    GeneratorState& m_state;
-    const PictureSurface& m_surface;
-    const CodeOptions& m_options;
-    CodeText& m_text;
+    GeneratorState &m_state;
+    const PictureSurface &m_surface;
+    const CodeOptions &m_options;
+    CodeText &m_text;
     std::vector<std::uint8_t> m_bytes;
 };
 

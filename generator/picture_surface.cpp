@@ -10,24 +10,20 @@ Picture::Picture(std::int32_t width, std::int32_t height, PixelColor fill)
     : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
       m_keptWidth(std::min(m_width, PictureSurface::Width)),
       m_keptHeight(std::min(m_height, PictureSurface::Height)),
-      m_pixels(static_cast<std::size_t>(m_keptWidth) * static_cast<std::size_t>(m_keptHeight), fill)
-{
-}
+      m_pixels(static_cast<std::size_t>(m_keptWidth) * static_cast<std::size_t>(m_keptHeight),
+               fill) {}
 
-std::size_t Picture::index(std::int32_t x, std::int32_t y) const
-{
+std::size_t Picture::index(std::int32_t x, std::int32_t y) const {
     assert(x >= 0 && x < m_keptWidth && y >= 0 && y < m_keptHeight);
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_keptWidth) +
            static_cast<std::size_t>(x);
 }
 
-void PictureSurface::SetPicture(Picture picture)
-{
+void PictureSurface::SetPicture(Picture picture) {
     m_picture = std::move(picture);
 }
 
-PixelColor PictureSurface::Point(std::int32_t x, std::int32_t y) const
-{
+PixelColor PictureSurface::Point(std::int32_t x, std::int32_t y) const {
     if (x < 0 || x >= Width || y < 0 || y >= Height)
         return kNoPixel;
     // Inside the surface the kept corner covers every pixel the picture has there.

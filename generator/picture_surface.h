@@ -13,8 +13,7 @@ constexpr PixelColor kBlack = 0x000000;
 constexpr PixelColor kWhite = 0xFFFFFF;
 constexpr PixelColor kNoPixel = -1;
 
-constexpr PixelColor MakePixelColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
+constexpr PixelColor MakePixelColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return static_cast<PixelColor>(red | (green << 8) | (blue << 16));
 }
 
@@ -32,7 +31,9 @@ public:
 
     // Only for 0 <= x < keptWidth(), 0 <= y < keptHeight().
     PixelColor pixel(std::int32_t x, std::int32_t y) const { return m_pixels[index(x, y)]; }
-    void setPixel(std::int32_t x, std::int32_t y, PixelColor color) { m_pixels[index(x, y)] = color; }
+    void setPixel(std::int32_t x, std::int32_t y, PixelColor color) {
+        m_pixels[index(x, y)] = color;
+    }
 
 private:
     std::size_t index(std::int32_t x, std::int32_t y) const;
@@ -56,7 +57,7 @@ public:
     PixelColor background() const { return m_background; }
     void setBackground(PixelColor color) { m_background = color; }
 
-    const std::optional<Picture>& picture() const { return m_picture; }
+    const std::optional<Picture> &picture() const { return m_picture; }
 
     void SetPicture(Picture picture);
     PixelColor Point(std::int32_t x, std::int32_t y) const;

@@ -14,39 +14,33 @@ constexpr std::uint64_t kFileHeaderSize = 14;
 constexpr std::uint64_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kUncompressed = 0; // BI_RGB
 
-std::uint16_t ReadU16(const std::uint8_t* p)
-{
+std::uint16_t ReadU16(const std::uint8_t *p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
+std::uint32_t ReadU32(const std::uint8_t *p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::int32_t ReadI32(const std::uint8_t* p)
-{
+std::int32_t ReadI32(const std::uint8_t *p) {
     return static_cast<std::int32_t>(ReadU32(p));
 }
 
 // The V2..V5 headers begin with the same 40 bytes; for uncompressed pixels their extra fields
 // (masks, colour space) change nothing.
-bool KnownInfoHeaderSize(std::uint32_t size)
-{
+bool KnownInfoHeaderSize(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-LoadResult Truncated()
-{
+LoadResult Truncated() {
     return {BitmapError::PixelDataTruncated,
             "dados de pixels incompletos: o arquivo termina antes do fim da imagem"};
 }
 
 } // namespace
 
-LoadResult DecodeBitmap(ByteSource& source)
-{
+LoadResult DecodeBitmap(ByteSource &source) {
     const std::uint64_t fileSize = source.size();
     if (fileSize == 0)
         return {BitmapError::NotBitmap, "o arquivo está vazio"};
@@ -66,7 +60,7 @@ LoadResult DecodeBitmap(ByteSource& source)
         !source.read(0, header.data(), kFileHeaderSize + kInfoHeaderSize))
         return {BitmapError::HeaderTruncated, "cabeçalho incompleto"};
 
-    const std::uint8_t* info = &header[kFileHeaderSize];
+    const std::uint8_t *info = &header[kFileHeaderSize];
     const std::int32_t width = ReadI32(info + 4);
     const std::int32_t height = ReadI32(info + 8);
     const std::uint16_t planes = ReadU16(info + 12);
@@ -75,8 +69,8 @@ LoadResult DecodeBitmap(ByteSource& source)
     const std::uint32_t colorsUsed = ReadU32(info + 32);
 
     if (planes != 1)
-        return {BitmapError::BadPlanes, "número de planos inválido (" + std::to_string(planes) +
-                                            "; o formato exige 1)"};
+        return {BitmapError::BadPlanes,
+                "número de planos inválido (" + std::to_string(planes) + "; o formato exige 1)"};
     if (bitsPerPixel != 1 && bitsPerPixel != 24)
         return {BitmapError::UnsupportedBitDepth, "profundidade de cor não suportada (" +
                                                       std::to_string(bitsPerPixel) +
@@ -113,8 +107,7 @@ LoadResult DecodeBitmap(ByteSource& source)
 
     // Each row is padded to a multiple of four bytes. 64-bit arithmetic: width × 24 overflows 32
     // bits, and the product with the row count is compared by division so it cannot overflow.
-    const std::uint64_t stride =
-        (static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
     if (pixelOffset > fileSize || rows > (fileSize - pixelOffset) / stride)
         return Truncated();
 
@@ -131,7 +124,7 @@ LoadResult DecodeBitmap(ByteSource& source)
                 const int index = (row[x / 8] >> (7 - x % 8)) & 1;
                 picture.setPixel(x, y, palette[index]);
             } else {
-                const std::uint8_t* bgr = &row[3 * static_cast<std::size_t>(x)];
+                const std::uint8_t *bgr = &row[3 * static_cast<std::size_t>(x)];
                 picture.setPixel(x, y, MakePixelColor(bgr[2], bgr[1], bgr[0]));
             }
         }
@@ -139,14 +132,12 @@ LoadResult DecodeBitmap(ByteSource& source)
     return picture;
 }
 
-LoadResult DecodeBitmap(const std::uint8_t* data, std::size_t size)
-{
+LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size) {
     MemoryByteSource source(data, size);
     return DecodeBitmap(source);
 }
 
-LoadResult LoadBitmapFile(const std::filesystem::path& path)
-{
+LoadResult LoadBitmapFile(const std::filesystem::path &path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)

@@ -32,18 +32,16 @@ class LoadResult {
 public:
     LoadResult(Picture picture) : m_picture(std::move(picture)) {}
     LoadResult(BitmapError error, std::string reason)
-        : m_error(error), m_reason(std::move(reason))
-    {
-    }
+        : m_error(error), m_reason(std::move(reason)) {}
 
     bool ok() const { return m_picture.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    const Picture& picture() const { return *m_picture; }
+    const Picture &picture() const { return *m_picture; }
     Picture takePicture() { return std::move(*m_picture); }
 
     BitmapError error() const { return m_error; }
-    const std::string& reason() const { return m_reason; }
+    const std::string &reason() const { return m_reason; }
 
 private:
     std::optional<Picture> m_picture;
@@ -51,8 +49,8 @@ private:
     std::string m_reason;
 };
 
-LoadResult DecodeBitmap(ByteSource& source);
-LoadResult DecodeBitmap(const std::uint8_t* data, std::size_t size);
-LoadResult LoadBitmapFile(const std::filesystem::path& path);
+LoadResult DecodeBitmap(ByteSource &source);
+LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size);
+LoadResult LoadBitmapFile(const std::filesystem::path &path);
 
 } // namespace velabrin

@@ -5,8 +5,7 @@
 
 namespace velabrin {
 
-bool MemoryByteSource::read(std::uint64_t offset, void* destination, std::size_t count)
-{
+bool MemoryByteSource::read(std::uint64_t offset, void *destination, std::size_t count) {
     if (offset > m_size || count > m_size - offset)
         return false;
     if (count > 0)
@@ -14,9 +13,8 @@ bool MemoryByteSource::read(std::uint64_t offset, void* destination, std::size_t
     return true;
 }
 
-FileByteSource::FileByteSource(const std::filesystem::path& path)
-    : m_stream(path, std::ios::binary)
-{
+FileByteSource::FileByteSource(const std::filesystem::path &path)
+    : m_stream(path, std::ios::binary) {
     if (!m_stream)
         return;
     m_stream.seekg(0, std::ios::end);
@@ -27,8 +25,7 @@ FileByteSource::FileByteSource(const std::filesystem::path& path)
     m_open = true;
 }
 
-bool FileByteSource::read(std::uint64_t offset, void* destination, std::size_t count)
-{
+bool FileByteSource::read(std::uint64_t offset, void *destination, std::size_t count) {
     if (!m_open || offset > m_size || count > m_size - offset)
         return false;
     if (count == 0)
@@ -37,7 +34,7 @@ bool FileByteSource::read(std::uint64_t offset, void* destination, std::size_t c
         return false;
     m_stream.clear();
     m_stream.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
-    m_stream.read(static_cast<char*>(destination), static_cast<std::streamsize>(count));
+    m_stream.read(static_cast<char *>(destination), static_cast<std::streamsize>(count));
     return m_stream.gcount() == static_cast<std::streamsize>(count);
 }
 

@@ -16,28 +16,28 @@ public:
 
     virtual std::uint64_t size() const = 0;
     // Reads exactly `count` bytes at `offset`; false when they are not all there.
-    virtual bool read(std::uint64_t offset, void* destination, std::size_t count) = 0;
+    virtual bool read(std::uint64_t offset, void *destination, std::size_t count) = 0;
 };
 
 class MemoryByteSource final : public ByteSource {
 public:
-    MemoryByteSource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    MemoryByteSource(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
 
     std::uint64_t size() const override { return m_size; }
-    bool read(std::uint64_t offset, void* destination, std::size_t count) override;
+    bool read(std::uint64_t offset, void *destination, std::size_t count) override;
 
 private:
-    const std::uint8_t* m_data;
+    const std::uint8_t *m_data;
     std::size_t m_size;
 };
 
 class FileByteSource final : public ByteSource {
 public:
-    explicit FileByteSource(const std::filesystem::path& path);
+    explicit FileByteSource(const std::filesystem::path &path);
 
     bool isOpen() const { return m_open; }
     std::uint64_t size() const override { return m_size; }
-    bool read(std::uint64_t offset, void* destination, std::size_t count) override;
+    bool read(std::uint64_t offset, void *destination, std::size_t count) override;
 
 private:
     std::ifstream m_stream;

@@ -33,8 +33,7 @@ struct Bench {
     StringCodeText text;
     Generator generator{state, surface, options, text};
 
-    const std::string& convert()
-    {
+    const std::string &convert() {
         generator.ConvertImage();
         return text.text();
     }
@@ -46,10 +45,9 @@ struct Dot {
     PixelColor color;
 };
 
-Picture WhiteWith(const std::vector<Dot>& dots, int width = 84, int height = 49)
-{
+Picture WhiteWith(const std::vector<Dot> &dots, int width = 84, int height = 49) {
     Picture picture(width, height, kWhite);
-    for (const Dot& dot : dots)
+    for (const Dot &dot : dots)
         picture.setPixel(dot.x, dot.y, dot.color);
     return picture;
 }
@@ -57,7 +55,7 @@ Picture WhiteWith(const std::vector<Dot>& dots, int width = 84, int height = 49)
 // ---------------------------------------------------------------------------------------------
 
 struct PointCase {
-    const char* name;
+    const char *name;
     int width;
     int height;
     int x;
@@ -67,9 +65,8 @@ struct PointCase {
 
 class PointTest : public ::testing::TestWithParam<PointCase> {};
 
-TEST_P(PointTest, ShowsPictureBackgroundOrNothing)
-{
-    const PointCase& c = GetParam();
+TEST_P(PointTest, ShowsPictureBackgroundOrNothing) {
+    const PointCase &c = GetParam();
     PictureSurface surface(0x123456);
     if (c.width > 0) {
         Picture picture(c.width, c.height, kBlack);
@@ -82,22 +79,20 @@ TEST_P(PointTest, ShowsPictureBackgroundOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Surface, PointTest,
-    ::testing::Values(
-        PointCase{"right_of_surface", 200, 100, 84, 0, kNoPixel},
-        PointCase{"below_surface", 200, 100, 0, 49, kNoPixel},
-        PointCase{"left_of_surface", 200, 100, -1, 0, kNoPixel},
-        PointCase{"above_surface", 200, 100, 0, -1, kNoPixel},
-        PointCase{"large_picture_bottom_right_corner", 200, 100, 83, 48, 0x0000FF},
-        PointCase{"help_text_size_keeps_column_83", 85, 49, 83, 0, kBlack},
-        PointCase{"help_text_size_loses_column_84", 85, 49, 84, 0, kNoPixel},
-        PointCase{"small_picture_inside", 10, 10, 9, 9, kBlack},
-        PointCase{"small_picture_right_is_background", 10, 10, 10, 0, 0x123456},
-        PointCase{"small_picture_below_is_background", 10, 10, 0, 10, 0x123456},
-        PointCase{"no_picture_is_background", 0, 0, 40, 20, 0x123456}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(PointCase{"right_of_surface", 200, 100, 84, 0, kNoPixel},
+                      PointCase{"below_surface", 200, 100, 0, 49, kNoPixel},
+                      PointCase{"left_of_surface", 200, 100, -1, 0, kNoPixel},
+                      PointCase{"above_surface", 200, 100, 0, -1, kNoPixel},
+                      PointCase{"large_picture_bottom_right_corner", 200, 100, 83, 48, 0x0000FF},
+                      PointCase{"help_text_size_keeps_column_83", 85, 49, 83, 0, kBlack},
+                      PointCase{"help_text_size_loses_column_84", 85, 49, 84, 0, kNoPixel},
+                      PointCase{"small_picture_inside", 10, 10, 9, 9, kBlack},
+                      PointCase{"small_picture_right_is_background", 10, 10, 10, 0, 0x123456},
+                      PointCase{"small_picture_below_is_background", 10, 10, 0, 10, 0x123456},
+                      PointCase{"no_picture_is_background", 0, 0, 40, 20, 0x123456}),
+    [](const auto &info) { return std::string(info.param.name); });
 
-TEST(SurfaceTest, NewPictureReplacesTheOldOne)
-{
+TEST(SurfaceTest, NewPictureReplacesTheOldOne) {
     PictureSurface surface(kWhite);
     surface.SetPicture(Picture(84, 49, kBlack));
     surface.SetPicture(Picture(2, 2, kBlack));
@@ -108,20 +103,19 @@ TEST(SurfaceTest, NewPictureReplacesTheOldOne)
 // ---------------------------------------------------------------------------------------------
 
 struct CHeaderCase {
-    const char* name;
+    const char *name;
     std::int16_t startRow;
-    const char* column;
-    const char* headerBefore;
-    const char* separatorBefore;
-    const char* headerAfter;
-    const char* separatorAfter;
+    const char *column;
+    const char *headerBefore;
+    const char *separatorBefore;
+    const char *headerAfter;
+    const char *separatorAfter;
 };
 
 class CabecarioCTest : public ::testing::TestWithParam<CHeaderCase> {};
 
-TEST_P(CabecarioCTest, SetsDeclarationAndClosingBrace)
-{
-    const CHeaderCase& c = GetParam();
+TEST_P(CabecarioCTest, SetsDeclarationAndClosingBrace) {
+    const CHeaderCase &c = GetParam();
     Bench bench;
     bench.state.StartRow = c.startRow;
     bench.state.ColumnText = c.column;
@@ -147,20 +141,19 @@ INSTANTIATE_TEST_SUITE_P(
         CHeaderCase{"column83_closes_whatever_was_there", 17, "83", "", "??", "", "};"},
         CHeaderCase{"column82_keeps_separator", 0, "82", "", ",", "", ","},
         CHeaderCase{"row8_is_no_bank", 8, "0", "keep", "sep", "keep", "sep"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct AsmHeaderCase {
-    const char* name;
+    const char *name;
     std::int16_t startRow;
-    const char* column;
-    const char* appended;
+    const char *column;
+    const char *appended;
 };
 
 class CabecarioAssemblerTest : public ::testing::TestWithParam<AsmHeaderCase> {};
 
-TEST_P(CabecarioAssemblerTest, WritesTableHeaderAtColumnZero)
-{
-    const AsmHeaderCase& c = GetParam();
+TEST_P(CabecarioAssemblerTest, WritesTableHeaderAtColumnZero) {
+    const AsmHeaderCase &c = GetParam();
     Bench bench;
     bench.text.append("before\r\n");
     bench.state.StartRow = c.startRow;
@@ -172,12 +165,13 @@ TEST_P(CabecarioAssemblerTest, WritesTableHeaderAtColumnZero)
 INSTANTIATE_TEST_SUITE_P(
     Headers, CabecarioAssemblerTest,
     ::testing::Values(
-        AsmHeaderCase{"bank1", 0, "0", "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"},
-        AsmHeaderCase{"bank6", 41, "0", "desenho_6\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"},
-        AsmHeaderCase{"other_column", 0, "5", ""},
-        AsmHeaderCase{"last_column", 41, "83", ""},
+        AsmHeaderCase{"bank1", 0, "0",
+                      "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"},
+        AsmHeaderCase{"bank6", 41, "0",
+                      "desenho_6\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"},
+        AsmHeaderCase{"other_column", 0, "5", ""}, AsmHeaderCase{"last_column", 41, "83", ""},
         AsmHeaderCase{"row8_is_no_bank", 8, "0", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 
@@ -193,8 +187,7 @@ struct UniformCase {
     std::uint8_t byte;
 };
 
-std::vector<UniformCase> UniformCases()
-{
+std::vector<UniformCase> UniformCases() {
     std::vector<UniformCase> cases;
     for (PixelColor fill : {kWhite, kBlack}) {
         for (Language language : {Language::C, Language::Assembler}) {
@@ -231,9 +224,8 @@ std::vector<UniformCase> UniformCases()
 
 class UniformPictureTest : public ::testing::TestWithParam<UniformCase> {};
 
-TEST_P(UniformPictureTest, WholeTextInEveryLayout)
-{
-    const UniformCase& c = GetParam();
+TEST_P(UniformPictureTest, WholeTextInEveryLayout) {
+    const UniformCase &c = GetParam();
     Bench bench;
     bench.surface.SetPicture(Picture(84, 49, c.fill));
     bench.options.m_language = c.language;
@@ -245,10 +237,9 @@ TEST_P(UniformPictureTest, WholeTextInEveryLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOptions, UniformPictureTest, ::testing::ValuesIn(UniformCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto &info) { return info.param.name; });
 
-TEST(LayoutEndingTest, TextEndsAfterBankSixLikeAfterEveryBank)
-{
+TEST(LayoutEndingTest, TextEndsAfterBankSixLikeAfterEveryBank) {
     const struct {
         Language language;
         bool imageOnly;
@@ -259,11 +250,11 @@ TEST(LayoutEndingTest, TextEndsAfterBankSixLikeAfterEveryBank)
         {Language::Assembler, false, "    RETLW   0x0\r\n\r\n    RETLW   00\r\n\r\n\r\n\r\n"},
         {Language::Assembler, true, "\r\n   0x0\r\n\r\n\r\n"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Bench bench;
         bench.options.m_language = c.language;
         bench.options.m_imageOnly = c.imageOnly;
-        const std::string& text = bench.convert();
+        const std::string &text = bench.convert();
         ASSERT_GE(text.size(), c.ending.size());
         EXPECT_EQ(text.substr(text.size() - c.ending.size()), c.ending)
             << "image only: " << c.imageOnly;
@@ -273,7 +264,7 @@ TEST(LayoutEndingTest, TextEndsAfterBankSixLikeAfterEveryBank)
 // ---------------------------------------------------------------------------------------------
 
 struct ByteCase {
-    const char* name;
+    const char *name;
     std::vector<Dot> dots;
     std::vector<std::pair<int, std::uint8_t>> bytes; // index into the 504, value; others 0
 };
@@ -284,9 +275,8 @@ constexpr PixelColor kRed = 0x0000FF;
 constexpr PixelColor kGreen = 0x00FF00;
 constexpr PixelColor kBlue = 0xFF0000;
 
-TEST_P(ColumnByteTest, PixelsBecomeBits)
-{
-    const ByteCase& c = GetParam();
+TEST_P(ColumnByteTest, PixelsBecomeBits) {
+    const ByteCase &c = GetParam();
     for (bool invert : {false, true}) {
         Bench bench;
         bench.surface.SetPicture(WhiteWith(c.dots));
@@ -294,18 +284,17 @@ TEST_P(ColumnByteTest, PixelsBecomeBits)
         bench.convert();
 
         std::vector<std::uint8_t> expected(504, 0);
-        for (const auto& [index, value] : c.bytes)
+        for (const auto &[index, value] : c.bytes)
             expected[index] = value;
         if (invert) {
-            for (auto& value : expected)
+            for (auto &value : expected)
                 value = static_cast<std::uint8_t>(255 - value);
         }
         EXPECT_EQ(bench.generator.bytes(), expected) << "inverted: " << invert;
     }
 }
 
-std::vector<Dot> Row(int y, PixelColor color)
-{
+std::vector<Dot> Row(int y, PixelColor color) {
     std::vector<Dot> dots;
     for (int x = 0; x < 84; ++x)
         dots.push_back({x, y, color});
@@ -315,8 +304,7 @@ std::vector<Dot> Row(int y, PixelColor color)
 INSTANTIATE_TEST_SUITE_P(
     Pixels, ColumnByteTest,
     ::testing::Values(
-        ByteCase{"all_white", {}, {}},
-        ByteCase{"top_pixel_is_bit0", {{0, 0, kBlack}}, {{0, 1}}},
+        ByteCase{"all_white", {}, {}}, ByteCase{"top_pixel_is_bit0", {{0, 0, kBlack}}, {{0, 1}}},
         ByteCase{"bank_bottom_row_is_bit7", {{2, 7, kBlack}}, {{2, 128}}},
         ByteCase{"rows_5_and_7", {{0, 5, kBlack}, {0, 7, kBlack}}, {{0, 160}}},
         ByteCase{"row8_never_counts", Row(8, kBlack), {}},
@@ -330,8 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"green_under_white_is_light", {{3, 1, kGreen}}, {}},
         ByteCase{"green_under_black_is_dark", {{3, 0, kBlack}, {3, 1, kGreen}}, {{3, 3}}},
         ByteCase{"green_column_repeats_down",
-                 {{3, 9, kBlack}, {3, 10, kGreen}, {3, 11, kGreen}, {3, 12, kGreen},
-                  {3, 13, kGreen}, {3, 14, kGreen}, {3, 15, kGreen}, {3, 16, kGreen}},
+                 {{3, 9, kBlack},
+                  {3, 10, kGreen},
+                  {3, 11, kGreen},
+                  {3, 12, kGreen},
+                  {3, 13, kGreen},
+                  {3, 14, kGreen},
+                  {3, 15, kGreen},
+                  {3, 16, kGreen}},
                  {{84 + 3, 255}}},
         ByteCase{"green_does_not_carry_across_columns", {{3, 0, kBlack}, {4, 1, kGreen}}, {{3, 1}}},
         ByteCase{"999_is_dark", {{0, 1, 999}}, {{0, 2}}},
@@ -340,10 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"100000_repeats_dark", {{0, 0, kBlack}, {0, 1, 100000}}, {{0, 3}}},
         ByteCase{"100001_is_light", {{0, 0, kBlack}, {0, 1, 100001}}, {{0, 1}}},
         ByteCase{"minus_one_is_dark", {{0, 2, kNoPixel}}, {{0, 4}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
-TEST(PictureSizeTest, OnlyTheSurfaceAreaCounts)
-{
+TEST(PictureSizeTest, OnlyTheSurfaceAreaCounts) {
     // A 10 × 10 black picture: rows 0-7 fill bank 1's first ten columns, row 9 is bank 2's bit 0.
     Bench small;
     small.surface.SetPicture(Picture(10, 10, kBlack));
@@ -365,19 +358,18 @@ TEST(PictureSizeTest, OnlyTheSurfaceAreaCounts)
 // ---------------------------------------------------------------------------------------------
 
 struct FormatCase {
-    const char* name;
+    const char *name;
     Language language;
     NumberBase base;
     bool imageOnly;
-    const char* start;
+    const char *start;
 };
 
 class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
 // Columns 0, 1, 2 hold 160, 10 and 255; column 3 is 0.
-TEST_P(NumberFormatTest, FirstValuesOfBankOne)
-{
-    const FormatCase& c = GetParam();
+TEST_P(NumberFormatTest, FirstValuesOfBankOne) {
+    const FormatCase &c = GetParam();
     Bench bench;
     std::vector<Dot> dots = {{0, 5, kBlack}, {0, 7, kBlack}, {1, 1, kBlack}, {1, 3, kBlack}};
     for (int y = 0; y < 8; ++y)
@@ -386,7 +378,7 @@ TEST_P(NumberFormatTest, FirstValuesOfBankOne)
     bench.options.m_language = c.language;
     bench.options.m_base = c.base;
     bench.options.m_imageOnly = c.imageOnly;
-    const std::string& text = bench.convert();
+    const std::string &text = bench.convert();
     EXPECT_EQ(text.substr(0, std::string(c.start).size()), c.start);
 }
 
@@ -401,9 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "0xA0,0xA,0xFF,0x0,0x0,"},
         FormatCase{"c_decimal_image_only", Language::C, NumberBase::Decimal, true,
                    "160,10,255,0,0,"},
-        FormatCase{"asm_hex", Language::Assembler, NumberBase::Hexadecimal, false,
-                   "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"
-                   "    RETLW   0xA0\r\n    RETLW   0xA\r\n    RETLW   0xFF\r\n    RETLW   0x0\r\n"},
+        FormatCase{
+            "asm_hex", Language::Assembler, NumberBase::Hexadecimal, false,
+            "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"
+            "    RETLW   0xA0\r\n    RETLW   0xA\r\n    RETLW   0xFF\r\n    RETLW   0x0\r\n"},
         FormatCase{"asm_decimal", Language::Assembler, NumberBase::Decimal, false,
                    "desenho_1\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n"
                    "    RETLW   .160\r\n    RETLW   .10\r\n    RETLW   .255\r\n    RETLW   .0\r\n"},
@@ -411,14 +404,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "   0xA0\r\n   0xA\r\n   0xFF\r\n   0x0\r\n"},
         FormatCase{"asm_decimal_image_only", Language::Assembler, NumberBase::Decimal, true,
                    "   .160\r\n   .10\r\n   .255\r\n   .0\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 
 // One program-wide state across conversions, as in the window: the C separator and header that
 // one conversion leaves behind must not leak into the next one's layout.
-TEST(CarryOverTest, EachConversionHasItsOwnLayout)
-{
+TEST(CarryOverTest, EachConversionHasItsOwnLayout) {
     const struct {
         Language language;
         bool imageOnly;
@@ -437,7 +429,7 @@ TEST(CarryOverTest, EachConversionHasItsOwnLayout)
     };
     Bench bench;
     int step = 0;
-    for (const auto& s : steps) {
+    for (const auto &s : steps) {
         bench.options.m_language = s.language;
         bench.options.m_imageOnly = s.imageOnly;
         EXPECT_EQ(bench.convert(), UniformText(s.layout, s.value)) << "step " << step;

@@ -20,8 +20,12 @@ using testing::MakeBmp;
 
 const fs::path kSuite = VELABRIN_BMPSUITE_DIR;
 
-std::uint32_t Field(const std::vector<std::uint8_t>& bytes, std::size_t at, int size)
-{
+// The suite is outside the repository; without it these tests say so instead of failing.
+#define REQUIRE_SUITE()                                                                            \
+    if (!fs::is_directory(kSuite))                                                                 \
+    GTEST_SKIP() << "BMP suite not found at " << kSuite << " (set VELABRIN_BMPSUITE_DIR)"
+
+std::uint32_t Field(const std::vector<std::uint8_t> &bytes, std::size_t at, int size) {
     std::uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i)
         value = value << 8 | bytes[at + i];
@@ -29,8 +33,7 @@ std::uint32_t Field(const std::vector<std::uint8_t>& bytes, std::size_t at, int 
 }
 
 // Every kept pixel, row by row, so two decodes can be compared whole.
-std::vector<PixelColor> Pixels(const Picture& picture)
-{
+std::vector<PixelColor> Pixels(const Picture &picture) {
     std::vector<PixelColor> pixels;
     for (int y = 0; y < picture.keptHeight(); ++y)
         for (int x = 0; x < picture.keptWidth(); ++x)
@@ -38,41 +41,46 @@ std::vector<PixelColor> Pixels(const Picture& picture)
     return pixels;
 }
 
-LoadResult Decode(const std::vector<std::uint8_t>& bytes)
-{
+LoadResult Decode(const std::vector<std::uint8_t> &bytes) {
     return DecodeBitmap(bytes.data(), bytes.size());
 }
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(SamplePictureTest, FileImageHasTheDocumentedLayout)
-{
+TEST(SamplePictureTest, FileImageHasTheDocumentedLayout) {
     const std::vector<std::uint8_t> bytes(SamplePicture().begin(), SamplePicture().end());
     ASSERT_EQ(bytes.size(), 638u);
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
     const struct {
-        const char* field;
+        const char *field;
         std::size_t at;
         int size;
         std::uint32_t value;
     } fields[] = {
-        {"bfSize", 2, 4, 638},        {"bfReserved", 6, 4, 0},     {"bfOffBits", 10, 4, 62},
-        {"biSize", 14, 4, 40},        {"biWidth", 18, 4, 84},      {"biHeight", 22, 4, 48},
-        {"biPlanes", 26, 2, 1},       {"biBitCount", 28, 2, 1},    {"biCompression", 30, 4, 0},
-        {"biSizeImage", 34, 4, 576},  {"biXPelsPerMeter", 38, 4, 3780},
+        {"bfSize", 2, 4, 638},
+        {"bfReserved", 6, 4, 0},
+        {"bfOffBits", 10, 4, 62},
+        {"biSize", 14, 4, 40},
+        {"biWidth", 18, 4, 84},
+        {"biHeight", 22, 4, 48},
+        {"biPlanes", 26, 2, 1},
+        {"biBitCount", 28, 2, 1},
+        {"biCompression", 30, 4, 0},
+        {"biSizeImage", 34, 4, 576},
+        {"biXPelsPerMeter", 38, 4, 3780},
         {"biYPelsPerMeter", 42, 4, 3780},
-        {"palette0_black", 54, 4, 0x00000000}, {"palette1_white", 58, 4, 0x00FFFFFF},
+        {"palette0_black", 54, 4, 0x00000000},
+        {"palette1_white", 58, 4, 0x00FFFFFF},
     };
-    for (const auto& f : fields)
+    for (const auto &f : fields)
         EXPECT_EQ(Field(bytes, f.at, f.size), f.value) << f.field;
 }
 
-TEST(SamplePictureTest, DecodesToACentredSilhouette)
-{
+TEST(SamplePictureTest, DecodesToACentredSilhouette) {
     LoadResult result = DecodeBitmap(SamplePicture().data(), SamplePicture().size());
     ASSERT_TRUE(result) << result.reason();
-    const Picture& picture = result.picture();
+    const Picture &picture = result.picture();
     ASSERT_EQ(picture.width(), 84);
     ASSERT_EQ(picture.height(), 48);
 
@@ -83,8 +91,8 @@ TEST(SamplePictureTest, DecodesToACentredSilhouette)
             ASSERT_TRUE(color == kBlack || color == kWhite) << x << "," << y;
             if (color == kBlack) {
                 ++black;
-                EXPECT_TRUE(y >= 1 && x >= 17 && x <= 67) << "black outside its area at " << x
-                                                           << "," << y;
+                EXPECT_TRUE(y >= 1 && x >= 17 && x <= 67)
+                    << "black outside its area at " << x << "," << y;
             }
         }
     }
@@ -101,23 +109,21 @@ TEST(SamplePictureTest, DecodesToACentredSilhouette)
 // ---------------------------------------------------------------------------------------------
 
 struct ColorCase {
-    const char* name;
+    const char *name;
     BmpFixture fixture;
     std::vector<PixelColor> expected; // the top-left pixels, row by row
 };
 
 class BitmapColorTest : public ::testing::TestWithParam<ColorCase> {};
 
-TEST_P(BitmapColorTest, DecodesPixelsWithRedInTheLowByte)
-{
-    const ColorCase& c = GetParam();
+TEST_P(BitmapColorTest, DecodesPixelsWithRedInTheLowByte) {
+    const ColorCase &c = GetParam();
     LoadResult result = Decode(MakeBmp(c.fixture));
     ASSERT_TRUE(result) << result.reason();
     EXPECT_EQ(Pixels(result.picture()), c.expected);
 }
 
-BmpFixture OneBit(std::vector<PixelColor> palette, std::int32_t height = 2)
-{
+BmpFixture OneBit(std::vector<PixelColor> palette, std::int32_t height = 2) {
     BmpFixture f;
     f.width = 3;
     f.height = height;
@@ -128,25 +134,23 @@ BmpFixture OneBit(std::vector<PixelColor> palette, std::int32_t height = 2)
     return f;
 }
 
-BmpFixture Rgb(std::int32_t height)
-{
+BmpFixture Rgb(std::int32_t height) {
     BmpFixture f;
     f.width = 3;
     f.height = height;
     f.bitsPerPixel = 24;
-    const PixelColor colors[2][3] = {{0x0000FF, 0x00FF00, 0xFF0000}, {0x000000, 0xFFFFFF, 0x123456}};
+    const PixelColor colors[2][3] = {{0x0000FF, 0x00FF00, 0xFF0000},
+                                     {0x000000, 0xFFFFFF, 0x123456}};
     f.pixel = [colors](int x, int y) { return static_cast<std::uint32_t>(colors[y][x]); };
     return f;
 }
 
-BmpFixture WithHeaderSize(BmpFixture f, std::uint32_t size)
-{
+BmpFixture WithHeaderSize(BmpFixture f, std::uint32_t size) {
     f.headerSize = size;
     return f;
 }
 
-BmpFixture WithGap(BmpFixture f, std::uint32_t gap)
-{
+BmpFixture WithGap(BmpFixture f, std::uint32_t gap) {
     f.extraGap = gap;
     return f;
 }
@@ -159,23 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ColorCase{"one_bit_black_first", OneBit({B, W}), {W, B, W, B, W, B}},
         ColorCase{"one_bit_white_first", OneBit({W, B}), {B, W, B, W, B, W}},
-        ColorCase{"one_bit_two_colours", OneBit({0x00FF00, 0x0000FF}),
+        ColorCase{"one_bit_two_colours",
+                  OneBit({0x00FF00, 0x0000FF}),
                   {0x0000FF, 0x00FF00, 0x0000FF, 0x00FF00, 0x0000FF, 0x00FF00}},
         ColorCase{"one_bit_top_down", OneBit({B, W}, -2), {W, B, W, B, W, B}},
         ColorCase{"one_bit_missing_entry_reads_black", OneBit({W}), {B, W, B, W, B, W}},
         ColorCase{"one_bit_gap_before_pixels", WithGap(OneBit({B, W}), 10), {W, B, W, B, W, B}},
-        ColorCase{"rgb_bottom_up", Rgb(2),
-                  {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF, 0x123456}},
-        ColorCase{"rgb_top_down", Rgb(-2),
-                  {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF, 0x123456}},
-        ColorCase{"rgb_v5_header", WithHeaderSize(Rgb(2), 124),
+        ColorCase{
+            "rgb_bottom_up", Rgb(2), {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF, 0x123456}},
+        ColorCase{
+            "rgb_top_down", Rgb(-2), {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF, 0x123456}},
+        ColorCase{"rgb_v5_header",
+                  WithHeaderSize(Rgb(2), 124),
                   {0x0000FF, 0x00FF00, 0xFF0000, 0x000000, 0xFFFFFF, 0x123456}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Row padding: every width from 1 to 33 pixels puts the last pixel in a different place
 // within the row's four-byte groups.
-TEST(BitmapRowTest, PaddingForEveryWidth)
-{
+TEST(BitmapRowTest, PaddingForEveryWidth) {
     for (std::uint16_t bits : {1, 24}) {
         for (int width = 1; width <= 33; ++width) {
             BmpFixture f;
@@ -190,7 +195,7 @@ TEST(BitmapRowTest, PaddingForEveryWidth)
             };
             LoadResult result = Decode(MakeBmp(f));
             ASSERT_TRUE(result) << bits << " bits, width " << width << ": " << result.reason();
-            const Picture& picture = result.picture();
+            const Picture &picture = result.picture();
             for (int y = 0; y < 3; ++y) {
                 for (int x = 0; x < width; ++x) {
                     const bool mark = (x == width - 1) != (y == 1);
@@ -203,13 +208,14 @@ TEST(BitmapRowTest, PaddingForEveryWidth)
     }
 }
 
-TEST(BitmapRowTest, LargePictureKeepsItsSizeButOnlyTheVisibleCorner)
-{
+TEST(BitmapRowTest, LargePictureKeepsItsSizeButOnlyTheVisibleCorner) {
     BmpFixture f;
     f.width = 300;
     f.height = 200;
     f.bitsPerPixel = 24;
-    f.pixel = [](int x, int y) -> std::uint32_t { return x == 83 && y == 48 ? 0x0000FF : 0xFFFFFF; };
+    f.pixel = [](int x, int y) -> std::uint32_t {
+        return x == 83 && y == 48 ? 0x0000FF : 0xFFFFFF;
+    };
     LoadResult result = Decode(MakeBmp(f));
     ASSERT_TRUE(result) << result.reason();
     EXPECT_EQ(result.picture().width(), 300);
@@ -221,8 +227,7 @@ TEST(BitmapRowTest, LargePictureKeepsItsSizeButOnlyTheVisibleCorner)
 
 // The size the help text tells users to make: column 84 is outside the surface, so black there
 // changes nothing in the code.
-TEST(BitmapRowTest, HelpTextSizeLosesTheRightmostColumn)
-{
+TEST(BitmapRowTest, HelpTextSizeLosesTheRightmostColumn) {
     BmpFixture f;
     f.width = 85;
     f.height = 49;
@@ -245,38 +250,34 @@ TEST(BitmapRowTest, HelpTextSizeLosesTheRightmostColumn)
 // ---------------------------------------------------------------------------------------------
 
 struct ErrorCase {
-    const char* name;
+    const char *name;
     std::vector<std::uint8_t> bytes;
     BitmapError error;
-    const char* reasonPart;
+    const char *reasonPart;
 };
 
 class BitmapErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(BitmapErrorTest, RefusedWithAReason)
-{
-    const ErrorCase& c = GetParam();
+TEST_P(BitmapErrorTest, RefusedWithAReason) {
+    const ErrorCase &c = GetParam();
     LoadResult result = Decode(c.bytes);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.error);
     EXPECT_NE(result.reason().find(c.reasonPart), std::string::npos) << result.reason();
 }
 
-std::vector<std::uint8_t> Good()
-{
+std::vector<std::uint8_t> Good() {
     return MakeBmp(OneBit({B, W}));
 }
 
 std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> bytes, std::size_t at,
-                                  std::uint32_t value, int size = 4)
-{
+                                  std::uint32_t value, int size = 4) {
     for (int i = 0; i < size; ++i)
         bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
     return bytes;
 }
 
-std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
-{
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
     bytes.resize(size);
     return bytes;
 }
@@ -286,11 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"empty", {}, BitmapError::NotBitmap, "vazio"},
         ErrorCase{"one_byte", {'B'}, BitmapError::NotBitmap, "BM"},
-        ErrorCase{"png_signature", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, BitmapError::NotBitmap,
-                  "BM"},
+        ErrorCase{
+            "png_signature", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, BitmapError::NotBitmap, "BM"},
         ErrorCase{"signature_only", {'B', 'M'}, BitmapError::HeaderTruncated, "cabeçalho"},
-        ErrorCase{"cut_in_info_header", Cut(Good(), 30), BitmapError::HeaderTruncated,
-                  "cabeçalho"},
+        ErrorCase{"cut_in_info_header", Cut(Good(), 30), BitmapError::HeaderTruncated, "cabeçalho"},
         ErrorCase{"header_size_66", Patched(Good(), 14, 66), BitmapError::UnknownHeaderSize, "66"},
         ErrorCase{"header_size_huge", Patched(Good(), 14, 0xFFFFFFFF),
                   BitmapError::UnknownHeaderSize, "4294967295"},
@@ -316,12 +316,11 @@ INSTANTIATE_TEST_SUITE_P(
                   BitmapError::PixelDataTruncated, "incompletos"},
         ErrorCase{"widest_claim", Patched(Patched(Good(), 28, 24, 2), 18, 0x7FFFFFFF),
                   BitmapError::PixelDataTruncated, "incompletos"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(LoadBitmapFileTest, ReadsAFileByItsPath)
-{
+TEST(LoadBitmapFileTest, ReadsAFileByItsPath) {
     const fs::path folder = fs::path(::testing::TempDir()) / "velabrin_load_test";
     fs::create_directories(folder);
     const fs::path file = folder / fs::u8path("Coração.bmp");
@@ -343,16 +342,16 @@ TEST(LoadBitmapFileTest, ReadsAFileByItsPath)
 }
 
 struct SuiteCase {
-    const char* file;
+    const char *file;
     bool decodes;
     BitmapError error; // when refused
 };
 
 class BmpSuiteTest : public ::testing::TestWithParam<SuiteCase> {};
 
-TEST_P(BmpSuiteTest, KnownFiles)
-{
-    const SuiteCase& c = GetParam();
+TEST_P(BmpSuiteTest, KnownFiles) {
+    REQUIRE_SUITE();
+    const SuiteCase &c = GetParam();
     LoadResult result = LoadBitmapFile(kSuite / c.file);
     if (c.decodes) {
         ASSERT_TRUE(result) << result.reason();
@@ -380,21 +379,21 @@ INSTANTIATE_TEST_SUITE_P(
                       SuiteCase{"b/shortfile.bmp", false, BitmapError::PixelDataTruncated},
                       SuiteCase{"b/reallybig.bmp", false, BitmapError::PixelDataTruncated},
                       SuiteCase{"x/ba-bm.bmp", false, BitmapError::NotBitmap}),
-    [](const auto& info) {
+    [](const auto &info) {
         std::string name = info.param.file;
-        for (char& ch : name)
+        for (char &ch : name)
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
         return name;
     });
 
-TEST(BmpSuiteTest, SamePictureWhateverThePaletteOrder)
-{
+TEST(BmpSuiteTest, SamePictureWhateverThePaletteOrder) {
+    REQUIRE_SUITE();
     const struct {
-        const char* a;
-        const char* b;
+        const char *a;
+        const char *b;
     } pairs[] = {{"g/pal1.bmp", "g/pal1wb.bmp"}, {"g/rgb24.bmp", "g/rgb24pal.bmp"}};
-    for (const auto& pair : pairs) {
+    for (const auto &pair : pairs) {
         LoadResult a = LoadBitmapFile(kSuite / pair.a);
         LoadResult b = LoadBitmapFile(kSuite / pair.b);
         ASSERT_TRUE(a && b) << pair.a << " / " << pair.b;
@@ -403,11 +402,11 @@ TEST(BmpSuiteTest, SamePictureWhateverThePaletteOrder)
 }
 
 // Whatever the suite holds, each file ends as a picture or as a reason; never a crash.
-TEST(BmpSuiteTest, EveryFileEndsAsPictureOrReason)
-{
+TEST(BmpSuiteTest, EveryFileEndsAsPictureOrReason) {
+    REQUIRE_SUITE();
     int files = 0;
-    for (const char* folder : {"g", "q", "b", "x"}) {
-        for (const auto& entry : fs::directory_iterator(kSuite / folder)) {
+    for (const char *folder : {"g", "q", "b", "x"}) {
+        for (const auto &entry : fs::directory_iterator(kSuite / folder)) {
             LoadResult result = LoadBitmapFile(entry.path());
             if (!result) {
                 EXPECT_FALSE(result.reason().empty()) << entry.path();
@@ -415,7 +414,7 @@ TEST(BmpSuiteTest, EveryFileEndsAsPictureOrReason)
             ++files;
         }
     }
-    EXPECT_GT(files, 0) << "the BMP suite was not found at " << kSuite;
+    EXPECT_GT(files, 0) << "the BMP suite at " << kSuite << " is empty";
 }
 
 } // namespace

@@ -7,22 +7,19 @@
 namespace velabrin::testing {
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
-{
+void Put16(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t value) {
     out[at] = static_cast<std::uint8_t>(value);
     out[at + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
-{
+void Put32(std::vector<std::uint8_t> &out, std::size_t at, std::uint32_t value) {
     Put16(out, at, value & 0xFFFF);
     Put16(out, at + 2, value >> 16);
 }
 
 } // namespace
 
-std::vector<std::uint8_t> MakeBmp(const BmpFixture& f)
-{
+std::vector<std::uint8_t> MakeBmp(const BmpFixture &f) {
     const std::size_t rows = static_cast<std::size_t>(f.height < 0 ? -f.height : f.height);
     const std::size_t width = static_cast<std::size_t>(f.width < 0 ? 0 : f.width);
     const std::size_t stride = (width * f.bitsPerPixel + 31) / 32 * 4;
@@ -54,7 +51,7 @@ std::vector<std::uint8_t> MakeBmp(const BmpFixture& f)
 
     for (std::size_t y = 0; y < rows; ++y) {
         const std::size_t stored = f.height < 0 ? y : rows - 1 - y;
-        std::uint8_t* row = &out[pixelOffset + stored * stride];
+        std::uint8_t *row = &out[pixelOffset + stored * stride];
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t value = f.pixel(static_cast<int>(x), static_cast<int>(y));
             if (f.bitsPerPixel == 1) {
@@ -70,8 +67,7 @@ std::vector<std::uint8_t> MakeBmp(const BmpFixture& f)
     return out;
 }
 
-std::vector<std::uint8_t> MakeUniformBmp(PixelColor color)
-{
+std::vector<std::uint8_t> MakeUniformBmp(PixelColor color) {
     BmpFixture fixture;
     fixture.width = 84;
     fixture.height = 49;
@@ -79,16 +75,15 @@ std::vector<std::uint8_t> MakeUniformBmp(PixelColor color)
     return MakeBmp(fixture);
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
-{
+void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write fixture " + path.string());
 }
 
-std::string ReadText(const std::filesystem::path& path)
-{
+std::string ReadText(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path.string());

@@ -27,12 +27,12 @@ struct BmpFixture {
     std::uint32_t extraGap = 0; // bytes between the palette and the pixels
 };
 
-std::vector<std::uint8_t> MakeBmp(const BmpFixture& fixture);
+std::vector<std::uint8_t> MakeBmp(const BmpFixture &fixture);
 
 // A picture the size of the surface (84 × 49) in one colour, as a 24-bit file.
 std::vector<std::uint8_t> MakeUniformBmp(PixelColor color);
 
-void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-std::string ReadText(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes);
+std::string ReadText(const std::filesystem::path &path);
 
 } // namespace velabrin::testing

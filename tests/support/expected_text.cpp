@@ -2,16 +2,14 @@
 
 namespace velabrin::testing {
 
-std::string Repeat(std::string_view piece, int times)
-{
+std::string Repeat(std::string_view piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i)
         text += piece;
     return text;
 }
 
-std::string UniformText(Layout layout, const std::string& value)
-{
+std::string UniformText(Layout layout, const std::string &value) {
     std::string text;
     for (int bank = 1; bank <= 6; ++bank) {
         const std::string n = std::to_string(bank);
