@@ -27,11 +27,8 @@ int ReadNumber(const std::string &text) {
 } // namespace
 
 std::optional<int> BankNumber(std::int16_t startRow) {
-    // The start row goes through its decimal text and back, as every other column and row test
-    // does; for these values that changes nothing.
-    const int row = ReadNumber(std::to_string(startRow));
     for (int bank = 0; bank < kBankCount; ++bank) {
-        if (kBankStartRows[bank] == row)
+        if (kBankStartRows[bank] == startRow)
             return bank + 1;
     }
     return std::nullopt;
