@@ -8,9 +8,8 @@ namespace {
 
 std::string Hexadecimal(int value) {
     char digits[8];
-    auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value, 16);
-    (void)error;
-    std::string text(digits, end);
+    // 0..255 always fits, so the result needs no error check.
+    std::string text(digits, std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr);
     for (char &c : text) {
         if (c >= 'a' && c <= 'f')
             c = static_cast<char>(c - 'a' + 'A');

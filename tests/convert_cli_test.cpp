@@ -207,8 +207,8 @@ TEST_F(ConvertCliTest, OutputFileIsWrittenWholeOrNotAtAll) {
 
 struct FailureCase {
     const char *name;
-    std::vector<std::uint8_t> content; // empty name means "no such file"
-    bool exists;
+    std::vector<std::uint8_t> content;
+    bool exists; // false: the file is never written
     const char *reasonPart;
 };
 
