@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev
+BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev
 BENCH_PACKAGES := libbenchmark-dev
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

@@ -26,9 +26,13 @@ void PictureSurface::SetPicture(Picture picture) {
 PixelColor PictureSurface::Point(std::int32_t x, std::int32_t y) const {
     if (x < 0 || x >= Width || y < 0 || y >= Height)
         return kNoPixel;
-    // Inside the surface the kept corner covers every pixel the picture has there.
-    if (m_picture && x < m_picture->keptWidth() && y < m_picture->keptHeight())
-        return m_picture->pixel(x, y);
+    // A picture may leave pixels uncovered inside its area too (run-length files that skip
+    // them, fully transparent ones); the background shows there as it does beyond its edges.
+    if (m_picture && x < m_picture->keptWidth() && y < m_picture->keptHeight()) {
+        const PixelColor color = m_picture->pixel(x, y);
+        if (color != kNoPixel)
+            return color;
+    }
     return m_background;
 }
 

@@ -29,7 +29,8 @@ public:
     std::int32_t keptWidth() const { return m_keptWidth; }
     std::int32_t keptHeight() const { return m_keptHeight; }
 
-    // Only for 0 <= x < keptWidth(), 0 <= y < keptHeight().
+    // Only for 0 <= x < keptWidth(), 0 <= y < keptHeight(). kNoPixel: the picture leaves
+    // that pixel uncovered.
     PixelColor pixel(std::int32_t x, std::int32_t y) const { return m_pixels[index(x, y)]; }
     void setPixel(std::int32_t x, std::int32_t y, PixelColor color) {
         m_pixels[index(x, y)] = color;

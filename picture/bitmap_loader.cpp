@@ -1,140 +1,273 @@
 #include "bitmap_loader.h"
 
+#include "bitmap_header.h"
+
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace velabrin {
 namespace {
 
-constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::uint64_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kUncompressed = 0; // BI_RGB
-
-std::uint16_t ReadU16(const std::uint8_t *p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+ForeignPictureDecoder &ForeignDecoder() {
+    static ForeignPictureDecoder decoder;
+    return decoder;
 }
 
-std::uint32_t ReadU32(const std::uint8_t *p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::int32_t ReadI32(const std::uint8_t *p) {
-    return static_cast<std::int32_t>(ReadU32(p));
-}
-
-// The V2..V5 headers begin with the same 40 bytes; for uncompressed pixels their extra fields
-// (masks, colour space) change nothing.
-bool KnownInfoHeaderSize(std::uint32_t size) {
-    return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
-}
-
-LoadResult Truncated() {
+LoadFailure Truncated() {
     return {BitmapError::PixelDataTruncated,
             "dados de pixels incompletos: o arquivo termina antes do fim da imagem"};
 }
 
-} // namespace
+std::string At(std::int64_t x, std::int64_t y) {
+    return "coluna " + std::to_string(x) + ", linha " + std::to_string(y);
+}
 
-LoadResult DecodeBitmap(ByteSource &source) {
-    const std::uint64_t fileSize = source.size();
-    if (fileSize == 0)
-        return {BitmapError::NotBitmap, "o arquivo está vazio"};
-
-    std::array<std::uint8_t, kFileHeaderSize + kInfoHeaderSize> header{};
-    if (fileSize < 2 || !source.read(0, header.data(), 2) || header[0] != 'B' || header[1] != 'M')
-        return {BitmapError::NotBitmap, "não é um bitmap: falta a assinatura \"BM\" no início"};
-
-    if (!source.read(0, header.data(), kFileHeaderSize + 4))
-        return {BitmapError::HeaderTruncated, "cabeçalho incompleto"};
-    const std::uint32_t pixelOffset = ReadU32(&header[10]);
-    const std::uint32_t headerSize = ReadU32(&header[14]);
-    if (!KnownInfoHeaderSize(headerSize))
-        return {BitmapError::UnknownHeaderSize,
-                "cabeçalho de tamanho desconhecido (" + std::to_string(headerSize) + " bytes)"};
-    if (fileSize < kFileHeaderSize + headerSize ||
-        !source.read(0, header.data(), kFileHeaderSize + kInfoHeaderSize))
-        return {BitmapError::HeaderTruncated, "cabeçalho incompleto"};
-
-    const std::uint8_t *info = &header[kFileHeaderSize];
-    const std::int32_t width = ReadI32(info + 4);
-    const std::int32_t height = ReadI32(info + 8);
-    const std::uint16_t planes = ReadU16(info + 12);
-    const std::uint16_t bitsPerPixel = ReadU16(info + 14);
-    const std::uint32_t compression = ReadU32(info + 16);
-    const std::uint32_t colorsUsed = ReadU32(info + 32);
-
-    if (planes != 1)
-        return {BitmapError::BadPlanes,
-                "número de planos inválido (" + std::to_string(planes) + "; o formato exige 1)"};
-    if (bitsPerPixel != 1 && bitsPerPixel != 24)
-        return {BitmapError::UnsupportedBitDepth, "profundidade de cor não suportada (" +
-                                                      std::to_string(bitsPerPixel) +
-                                                      " bits por pixel)"};
-    if (compression != kUncompressed)
-        return {BitmapError::UnsupportedCompression,
-                "compressão não suportada (tipo " + std::to_string(compression) + ")"};
-    // A negative height means the rows are stored top row first; its magnitude must exist.
-    if (width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min())
-        return {BitmapError::BadDimensions, "dimensões impossíveis (" + std::to_string(width) +
-                                                " × " + std::to_string(height) + " pixels)"};
-    const bool topDown = height < 0;
-    const std::uint64_t rows = topDown ? -static_cast<std::int64_t>(height) : height;
-
-    const std::uint64_t paletteStart = kFileHeaderSize + headerSize;
-    if (pixelOffset < paletteStart)
-        return {BitmapError::BadPixelOffset, "o início dos pixels (byte " +
-                                                 std::to_string(pixelOffset) +
-                                                 ") cai dentro do cabeçalho"};
-
-    // Entries the file does not hold (a short palette, or one cut off by the pixel data) read
-    // as black rather than as whatever bytes happen to follow.
-    std::array<PixelColor, 2> palette{kBlack, kBlack};
-    if (bitsPerPixel == 1) {
-        const std::uint64_t declared = colorsUsed == 0 ? 2 : std::min<std::uint64_t>(colorsUsed, 2);
-        const std::uint64_t room = (pixelOffset - paletteStart) / 4;
-        for (std::uint64_t i = 0; i < std::min(declared, room); ++i) {
-            std::uint8_t bgrx[4];
-            if (!source.read(paletteStart + 4 * i, bgrx, 4))
-                return Truncated();
-            palette[i] = MakePixelColor(bgrx[2], bgrx[1], bgrx[0]);
+// The colours of an indexed picture. Indices that the header allows but the file leaves out
+// read black rather than as whatever bytes happen to follow; an index past what the header
+// allows means the file contradicts itself, and the picture is refused.
+class Palette {
+public:
+    std::optional<LoadFailure> read(ByteSource &source, const BitmapLayout &layout) {
+        m_limit = layout.paletteLimit;
+        std::array<std::uint8_t, 256 * 4> bytes{};
+        const std::size_t size = std::size_t{layout.paletteEntries} * layout.paletteEntrySize;
+        if (!source.read(layout.paletteStart, bytes.data(), size))
+            return Truncated();
+        for (std::uint32_t i = 0; i < layout.paletteEntries; ++i) {
+            const std::uint8_t *bgr = &bytes[std::size_t{i} * layout.paletteEntrySize];
+            m_colors[i] = MakePixelColor(bgr[2], bgr[1], bgr[0]);
         }
+        return std::nullopt;
     }
 
-    // Each row is padded to a multiple of four bytes. 64-bit arithmetic: width × 24 overflows 32
-    // bits, and the product with the row count is compared by division so it cannot overflow.
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
-    if (pixelOffset > fileSize || rows > (fileSize - pixelOffset) / stride)
-        return Truncated();
+    std::optional<LoadFailure> check(std::uint32_t index, std::int64_t x, std::int64_t y) const {
+        if (index < m_limit)
+            return std::nullopt;
+        return LoadFailure{BitmapError::IndexOutsidePalette,
+                           "o pixel na " + At(x, y) + " usa a cor " + std::to_string(index) +
+                               ", mas a paleta só tem " + std::to_string(m_limit) + " cores"};
+    }
 
-    Picture picture(width, static_cast<std::int32_t>(rows));
+    PixelColor operator[](std::uint32_t index) const { return m_colors[index]; }
+
+private:
+    std::array<PixelColor, 256> m_colors{}; // black where the file has no entry
+    std::uint32_t m_limit = 0;
+};
+
+LoadResult DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
+                              const Palette &palette) {
+    Picture picture(layout.width, layout.height);
+    const int bits = layout.bitsPerPixel;
     const std::int32_t keptWidth = picture.keptWidth();
-    std::vector<std::uint8_t> row((static_cast<std::size_t>(keptWidth) * bitsPerPixel + 7) / 8);
+    // Only the start of each visible row is read: a 20000-pixel row costs as much as an 84 one.
+    std::vector<std::uint8_t> row((static_cast<std::size_t>(keptWidth) * bits + 7) / 8);
     for (std::int32_t y = 0; y < picture.keptHeight(); ++y) {
-        const std::uint64_t fileRow = topDown ? y : rows - 1 - y;
-        if (!source.read(pixelOffset + fileRow * stride, row.data(), row.size()))
-            return {BitmapError::CannotRead, "não foi possível ler o arquivo"};
+        const std::uint64_t fileRow = layout.topDown ? y : layout.height - 1 - y;
+        if (!source.read(layout.pixelOffset + fileRow * layout.stride, row.data(), row.size()))
+            return LoadFailure{BitmapError::CannotRead, "não foi possível ler o arquivo"};
         for (std::int32_t x = 0; x < keptWidth; ++x) {
-            if (bitsPerPixel == 1) {
-                // The leftmost pixel is the byte's most significant bit.
-                const int index = (row[x / 8] >> (7 - x % 8)) & 1;
-                picture.setPixel(x, y, palette[index]);
-            } else {
+            PixelColor color;
+            if (bits <= 8) {
+                // The leftmost pixel sits in the byte's most significant bits.
+                const std::size_t bit = static_cast<std::size_t>(x) * bits;
+                const std::uint32_t index =
+                    (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                if (auto failure = palette.check(index, x, y))
+                    return *failure;
+                color = palette[index];
+            } else if (bits == 24) {
                 const std::uint8_t *bgr = &row[3 * static_cast<std::size_t>(x)];
-                picture.setPixel(x, y, MakePixelColor(bgr[2], bgr[1], bgr[0]));
+                color = MakePixelColor(bgr[2], bgr[1], bgr[0]);
+            } else {
+                const std::uint8_t *p = &row[static_cast<std::size_t>(x) * (bits / 8)];
+                std::uint32_t value = p[0] | (p[1] << 8);
+                if (bits == 32)
+                    value |= static_cast<std::uint32_t>(p[2]) << 16 |
+                             static_cast<std::uint32_t>(p[3]) << 24;
+                color = MakePixelColor(layout.red.widen(value), layout.green.widen(value),
+                                       layout.blue.widen(value));
             }
+            picture.setPixel(x, y, color);
         }
     }
     return picture;
 }
 
+// Reads the RLE stream front to back in blocks, so memory stays flat whatever the file's size.
+class StreamReader {
+public:
+    StreamReader(ByteSource &source, std::uint64_t offset)
+        : m_source(source), m_offset(offset), m_end(source.size()) {}
+
+    bool next(std::uint8_t &byte) {
+        if (m_at == m_filled) {
+            const std::uint64_t left = m_end - m_offset;
+            if (left == 0)
+                return false;
+            m_filled = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_block.size()));
+            if (!m_source.read(m_offset, m_block.data(), m_filled)) {
+                m_filled = 0;
+                return false;
+            }
+            m_offset += m_filled;
+            m_at = 0;
+        }
+        byte = m_block[m_at++];
+        return true;
+    }
+
+private:
+    ByteSource &m_source;
+    std::uint64_t m_offset;
+    std::uint64_t m_end;
+    std::array<std::uint8_t, 64 * 1024> m_block{};
+    std::size_t m_filled = 0;
+    std::size_t m_at = 0;
+};
+
+// RLE8 and RLE4. The stream runs from the bottom row up and must be walked whole, but only the
+// pixels the surface can show are kept. Pixels that a delta or an early end of line or of the
+// bitmap skips are undefined in the format; they stay uncovered, so the surface's background
+// shows through them as it does around a small picture.
+LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const Palette &palette) {
+    Picture picture(layout.width, layout.height, kNoPixel);
+    const bool four = layout.encoding == PixelEncoding::Rle4;
+    const std::int64_t width = layout.width;
+    const std::int64_t height = layout.height;
+    std::int64_t x = 0;
+    std::int64_t y = 0; // stream row: 0 is the picture's bottom row
+
+    const auto overrun = [&](const char *what) {
+        return LoadFailure{BitmapError::RunOutsidePicture,
+                           std::string("dados RLE inválidos: ") + what + " na " +
+                               At(x, height - 1 - y) + " sai da imagem"};
+    };
+    // Stores `count` pixels from column x on; index(i) gives the i-th one's palette index.
+    const auto put = [&](std::int64_t count, auto index) -> std::optional<LoadFailure> {
+        const std::int64_t row = height - 1 - y;
+        if (row < picture.keptHeight()) {
+            const std::int64_t end = std::min<std::int64_t>(x + count, picture.keptWidth());
+            for (std::int64_t at = x; at < end; ++at) {
+                const std::uint32_t value = index(at - x);
+                if (auto failure = palette.check(value, at, row))
+                    return failure;
+                picture.setPixel(static_cast<std::int32_t>(at), static_cast<std::int32_t>(row),
+                                 palette[value]);
+            }
+        }
+        x += count;
+        return std::nullopt;
+    };
+
+    StreamReader stream(source, layout.pixelOffset);
+    std::array<std::uint8_t, 256> literal{};
+    for (;;) {
+        std::uint8_t count, value;
+        if (!stream.next(count) || !stream.next(value)) {
+            // A stream that stops right after its last row has lost nothing.
+            if (y >= height)
+                return picture;
+            return Truncated();
+        }
+        if (count > 0) {
+            if (y >= height || x + count > width)
+                return overrun("uma sequência repetida");
+            const std::uint8_t pair = value;
+            if (auto failure = put(count, [&](std::int64_t i) -> std::uint32_t {
+                    return four ? (i % 2 == 0 ? pair >> 4 : pair & 0x0F) : pair;
+                }))
+                return *failure;
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of bitmap
+            return picture;
+        case 2: { // delta: right and up
+            std::uint8_t dx, dy;
+            if (!stream.next(dx) || !stream.next(dy))
+                return Truncated();
+            if (x + dx > width || y + dy > height)
+                return overrun("um deslocamento");
+            x += dx;
+            y += dy;
+            break;
+        }
+        default: { // absolute run, padded to a whole number of 16-bit words
+            const std::int64_t pixels = value;
+            const std::size_t bytes = four ? (value + 1) / 2 : value;
+            const std::size_t padded = (bytes + 1) / 2 * 2;
+            for (std::size_t i = 0; i < padded; ++i)
+                if (!stream.next(literal[i]))
+                    return Truncated();
+            if (y >= height || x + pixels > width)
+                return overrun("uma sequência literal");
+            if (auto failure = put(pixels, [&](std::int64_t i) -> std::uint32_t {
+                    const std::uint8_t byte = literal[static_cast<std::size_t>(four ? i / 2 : i)];
+                    return four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte;
+                }))
+                return *failure;
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+LoadResult DecodeBitmap(ByteSource &source) {
+    if (source.size() == 0)
+        return {BitmapError::NotBitmap, "o arquivo está vazio"};
+    auto read = ReadBitmapLayout(source);
+    if (auto *failure = std::get_if<LoadFailure>(&read))
+        return std::move(*failure);
+    const BitmapLayout &layout = std::get<BitmapLayout>(read);
+
+    Palette palette;
+    if (layout.bitsPerPixel <= 8)
+        if (auto failure = palette.read(source, layout))
+            return std::move(*failure);
+    if (layout.encoding == PixelEncoding::Uncompressed)
+        return DecodeUncompressed(source, layout, palette);
+    return DecodeRunLength(source, layout, palette);
+}
+
 LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size) {
     MemoryByteSource source(data, size);
     return DecodeBitmap(source);
+}
+
+void SetForeignPictureDecoder(ForeignPictureDecoder decoder) {
+    ForeignDecoder() = std::move(decoder);
+}
+
+LoadResult DecodePicture(ByteSource &source) {
+    std::array<std::uint8_t, kSignatureBytes> start{};
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), start.size()));
+    if (!source.read(0, start.data(), size))
+        return {BitmapError::CannotRead, "não foi possível ler o arquivo"};
+    const PictureKind kind = SniffPictureKind(start.data(), size);
+    if (kind == PictureKind::Bitmap || kind == PictureKind::Unknown)
+        return DecodeBitmap(source);
+    if (!ForeignDecoder())
+        return {BitmapError::UnsupportedPictureKind,
+                std::string("é uma imagem ") + PictureKindName(kind) +
+                    ", que este programa não lê; salve-a como bitmap (.bmp)"};
+    return ForeignDecoder()(source, kind);
+}
+
+LoadResult DecodePicture(const std::uint8_t *data, std::size_t size) {
+    MemoryByteSource source(data, size);
+    return DecodePicture(source);
 }
 
 LoadResult LoadBitmapFile(const std::filesystem::path &path) {
@@ -148,7 +281,7 @@ LoadResult LoadBitmapFile(const std::filesystem::path &path) {
     FileByteSource source(path);
     if (!source.isOpen())
         return {BitmapError::CannotOpen, "não foi possível abrir o arquivo"};
-    return DecodeBitmap(source);
+    return DecodePicture(source);
 }
 
 } // namespace velabrin

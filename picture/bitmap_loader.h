@@ -1,56 +1,30 @@
 #pragma once
 
 #include "byte_source.h"
-#include "picture_surface.h"
+#include "load_result.h"
+#include "picture_kind.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
+#include <functional>
 
 namespace velabrin {
 
-// Unsupported means a sound file of a kind we do not read; the others mean a damaged file.
-enum class BitmapError {
-    CannotOpen,
-    CannotRead,
-    NotBitmap,
-    HeaderTruncated,
-    UnknownHeaderSize,
-    UnsupportedBitDepth,
-    UnsupportedCompression,
-    BadPlanes,
-    BadDimensions,
-    BadPixelOffset,
-    PixelDataTruncated,
-};
-
-// A picture, or the reason there is none. The reason is a Portuguese phrase for the user,
-// without the file's name, which the caller knows and puts in front.
-class LoadResult {
-public:
-    LoadResult(Picture picture) : m_picture(std::move(picture)) {}
-    LoadResult(BitmapError error, std::string reason)
-        : m_error(error), m_reason(std::move(reason)) {}
-
-    bool ok() const { return m_picture.has_value(); }
-    explicit operator bool() const { return ok(); }
-
-    const Picture &picture() const { return *m_picture; }
-    Picture takePicture() { return std::move(*m_picture); }
-
-    BitmapError error() const { return m_error; }
-    const std::string &reason() const { return m_reason; }
-
-private:
-    std::optional<Picture> m_picture;
-    BitmapError m_error = BitmapError::CannotRead;
-    std::string m_reason;
-};
-
+// Our own decoder for Windows bitmaps, whatever the file's name.
 LoadResult DecodeBitmap(ByteSource &source);
 LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size);
+
+// Decodes the other picture kinds that a file named .bmp may hold (PNG, GIF, JPEG, icons). The
+// programs register one that uses their toolkit, which keeps this library free of it. It must
+// keep to the same bounds as the bitmap decoder: only the top-left corner the surface shows,
+// and memory that does not grow with the picture.
+using ForeignPictureDecoder = std::function<LoadResult(ByteSource &source, PictureKind kind)>;
+void SetForeignPictureDecoder(ForeignPictureDecoder decoder);
+
+// Recognises the picture by its content, as the desktop's own picture loader does.
+LoadResult DecodePicture(ByteSource &source);
+LoadResult DecodePicture(const std::uint8_t *data, std::size_t size);
 LoadResult LoadBitmapFile(const std::filesystem::path &path);
 
 } // namespace velabrin

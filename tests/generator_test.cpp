@@ -267,6 +267,7 @@ struct ByteCase {
     const char *name;
     std::vector<Dot> dots;
     std::vector<std::pair<int, std::uint8_t>> bytes; // index into the 504, value; others 0
+    PixelColor background = kWhite; // shows where a picture pixel is kNoPixel (uncovered)
 };
 
 class ColumnByteTest : public ::testing::TestWithParam<ByteCase> {};
@@ -279,6 +280,7 @@ TEST_P(ColumnByteTest, PixelsBecomeBits) {
     const ByteCase &c = GetParam();
     for (bool invert : {false, true}) {
         Bench bench;
+        bench.surface.setBackground(c.background);
         bench.surface.SetPicture(WhiteWith(c.dots));
         bench.options.m_invert = invert;
         bench.convert();
@@ -333,7 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
         ByteCase{"1000_repeats_dark", {{0, 0, kBlack}, {0, 1, 1000}}, {{0, 3}}},
         ByteCase{"100000_repeats_dark", {{0, 0, kBlack}, {0, 1, 100000}}, {{0, 3}}},
         ByteCase{"100001_is_light", {{0, 0, kBlack}, {0, 1, 100001}}, {{0, 1}}},
-        ByteCase{"minus_one_is_dark", {{0, 2, kNoPixel}}, {{0, 4}}}),
+        ByteCase{"uncovered_pixel_shows_black_background", {{0, 2, kNoPixel}}, {{0, 4}}, kBlack},
+        ByteCase{"uncovered_pixel_shows_white_background", {{0, 2, kNoPixel}}, {}, kWhite},
+        // No desktop colour is -1, but the comparison is signed: -1 must count as dark.
+        ByteCase{"minus_one_is_dark", {{0, 2, kNoPixel}}, {{0, 4}}, kNoPixel}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PictureSizeTest, OnlyTheSurfaceAreaCounts) {

@@ -1,5 +1,6 @@
 #include "bmp_writer.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -23,44 +24,78 @@ std::vector<std::uint8_t> MakeBmp(const BmpFixture &f) {
     const std::size_t rows = static_cast<std::size_t>(f.height < 0 ? -f.height : f.height);
     const std::size_t width = static_cast<std::size_t>(f.width < 0 ? 0 : f.width);
     const std::size_t stride = (width * f.bitsPerPixel + 31) / 32 * 4;
-    const std::size_t paletteStart = 14 + f.headerSize;
-    const std::size_t pixelOffset = paletteStart + 4 * f.palette.size() + f.extraGap;
-    std::vector<std::uint8_t> out(pixelOffset + stride * rows, 0);
+    const bool core = f.headerSize == 12;
+    const std::size_t entrySize = core ? 3 : 4;
+    const std::size_t maskBlock = f.headerSize == 40 ? 4 * f.masks.size() : 0;
+    const std::size_t paletteStart = 14 + f.headerSize + maskBlock;
+    const std::size_t pixelOffset = paletteStart + entrySize * f.palette.size() + f.extraGap;
+    const std::size_t pixelBytes = f.pixelData ? f.pixelData->size() : stride * rows;
+    std::vector<std::uint8_t> out(pixelOffset + pixelBytes, 0);
 
     out[0] = 'B';
     out[1] = 'M';
     Put32(out, 2, static_cast<std::uint32_t>(out.size()));
     Put32(out, 10, static_cast<std::uint32_t>(pixelOffset));
     Put32(out, 14, f.headerSize);
-    Put32(out, 18, static_cast<std::uint32_t>(f.width));
-    Put32(out, 22, static_cast<std::uint32_t>(f.height));
-    Put16(out, 26, f.planes);
-    Put16(out, 28, f.bitsPerPixel);
-    Put32(out, 30, f.compression);
-    Put32(out, 34, static_cast<std::uint32_t>(stride * rows));
-    Put32(out, 38, 3780);
-    Put32(out, 42, 3780);
-    Put32(out, 46, f.colorsUsed);
+    if (core) {
+        Put16(out, 18, static_cast<std::uint32_t>(f.width));
+        Put16(out, 20, static_cast<std::uint32_t>(f.height));
+        Put16(out, 22, f.planes);
+        Put16(out, 24, f.bitsPerPixel);
+    } else {
+        // Each field only if the header is long enough to hold it.
+        const auto field = [&](std::size_t offset, std::uint32_t value, int size) {
+            if (offset + size <= f.headerSize)
+                size == 2 ? Put16(out, 14 + offset, value) : Put32(out, 14 + offset, value);
+        };
+        field(4, static_cast<std::uint32_t>(f.width), 4);
+        field(8, static_cast<std::uint32_t>(f.height), 4);
+        field(12, f.planes, 2);
+        field(14, f.bitsPerPixel, 2);
+        field(16, f.compression, 4);
+        field(20, static_cast<std::uint32_t>(pixelBytes), 4);
+        field(24, 3780, 4);
+        field(28, 3780, 4);
+        field(32, f.colorsUsed, 4);
+        for (std::size_t i = 0; i < f.masks.size(); ++i) {
+            if (f.headerSize == 40)
+                Put32(out, 54 + 4 * i, f.masks[i]);
+            else
+                field(40 + 4 * i, f.masks[i], 4);
+        }
+    }
 
     for (std::size_t i = 0; i < f.palette.size(); ++i) {
         const auto color = static_cast<std::uint32_t>(f.palette[i]);
-        out[paletteStart + 4 * i] = static_cast<std::uint8_t>(color >> 16);    // blue
-        out[paletteStart + 4 * i + 1] = static_cast<std::uint8_t>(color >> 8); // green
-        out[paletteStart + 4 * i + 2] = static_cast<std::uint8_t>(color);      // red
+        std::uint8_t *entry = &out[paletteStart + entrySize * i];
+        entry[0] = static_cast<std::uint8_t>(color >> 16); // blue
+        entry[1] = static_cast<std::uint8_t>(color >> 8);  // green
+        entry[2] = static_cast<std::uint8_t>(color);       // red
     }
 
+    if (f.pixelData) {
+        std::copy(f.pixelData->begin(), f.pixelData->end(), out.begin() + pixelOffset);
+        return out;
+    }
+    const unsigned bits = f.bitsPerPixel;
     for (std::size_t y = 0; y < rows; ++y) {
         const std::size_t stored = f.height < 0 ? y : rows - 1 - y;
         std::uint8_t *row = &out[pixelOffset + stored * stride];
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t value = f.pixel(static_cast<int>(x), static_cast<int>(y));
-            if (f.bitsPerPixel == 1) {
-                if (value & 1)
-                    row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
-            } else if (f.bitsPerPixel == 24) {
+            if (bits <= 8) {
+                // The leftmost pixel takes the byte's most significant bits.
+                const std::size_t bit = x * bits;
+                const unsigned shift = 8 - bits - bit % 8;
+                row[bit / 8] = static_cast<std::uint8_t>(row[bit / 8] |
+                                                         ((value & ((1u << bits) - 1)) << shift));
+            } else if (bits == 24) {
                 row[3 * x] = static_cast<std::uint8_t>(value >> 16);
                 row[3 * x + 1] = static_cast<std::uint8_t>(value >> 8);
                 row[3 * x + 2] = static_cast<std::uint8_t>(value);
+            } else {
+                for (unsigned i = 0; i < bits / 8; ++i)
+                    row[x * (bits / 8) + i] = static_cast<std::uint8_t>(value >> (8 * i));
             }
         }
     }

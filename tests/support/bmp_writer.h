@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,23 @@ struct BmpFixture {
     std::int32_t width = 1;
     std::int32_t height = 1; // negative: stored top row first
     std::uint16_t bitsPerPixel = 24;
-    std::vector<PixelColor> palette; // for 1-bit files
-    // Palette index (1-bit) or colour (24-bit) of the pixel at column x, row y from the top.
+    std::vector<PixelColor> palette; // written as 4-byte entries, or 3-byte after a 12-byte header
+    // At column x, row y from the top: the palette index (up to 8 bits), the colour (24 bits),
+    // or the raw pixel value (16 and 32 bits).
     std::function<std::uint32_t(int x, int y)> pixel = [](int, int) { return 0u; };
 
+    // 12 writes an OS/2 core header; 16 and 64 the OS/2 2.x ones; otherwise BITMAPINFOHEADER
+    // and its later versions. Fields that do not fit a short header are left out.
     std::uint32_t headerSize = 40;
     std::uint16_t planes = 1;
     std::uint32_t compression = 0;
     std::uint32_t colorsUsed = 0;
+    // Colour masks (red, green, blue and optionally alpha): inside headers of 52 bytes and more,
+    // after a 40-byte header otherwise.
+    std::vector<std::uint32_t> masks;
     std::uint32_t extraGap = 0; // bytes between the palette and the pixels
+    // Replaces the rows built from `pixel`, for run-length streams.
+    std::optional<std::vector<std::uint8_t>> pixelData;
 };
 
 std::vector<std::uint8_t> MakeBmp(const BmpFixture &fixture);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "byte_source.h"
+#include "load_result.h"
+
+#include <cstdint>
+#include <variant>
+
+namespace velabrin {
+
+// Where one colour channel sits in a 16- or 32-bit pixel.
+struct ChannelMask {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    // Widens the channel to 0..255 as value × 255 / (2^bits − 1), rounded to nearest, so that
+    // a channel's full scale is always 255 whatever its width (5 bits 31 → 255, 1 bit 1 → 255).
+    std::uint8_t widen(std::uint32_t pixel) const;
+};
+
+enum class PixelEncoding { Uncompressed, Rle8, Rle4 };
+
+// Everything the pixel decoding needs, read from the headers and checked against the file's
+// real size. Nothing here has been allocated yet.
+struct BitmapLayout {
+    std::int32_t width = 0;
+    std::int32_t height = 0; // always positive; the row order is in topDown
+    bool topDown = false;
+    int bitsPerPixel = 0;
+    PixelEncoding encoding = PixelEncoding::Uncompressed;
+
+    // 16 and 32 bits per pixel.
+    ChannelMask red, green, blue;
+
+    // 1 to 8 bits per pixel. Indices from paletteEntries up to paletteLimit are allowed but
+    // missing from the file; indices from paletteLimit on contradict the header.
+    std::uint64_t paletteStart = 0;
+    int paletteEntrySize = 4; // 3 for the OS/2 core header
+    std::uint32_t paletteEntries = 0;
+    std::uint32_t paletteLimit = 0;
+
+    std::uint64_t pixelOffset = 0;
+    std::uint64_t stride = 0; // uncompressed rows, padded to four bytes
+};
+
+std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source);
+
+} // namespace velabrin
