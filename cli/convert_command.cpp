@@ -4,12 +4,11 @@
 #include "bitmap_loader.h"
 #include "generator.h"
 #include "sample_picture.h"
+#include "spooled_input.h"
 #include "velabrin_version.h"
 
 #include <filesystem>
 #include <iostream>
-#include <iterator>
-#include <new>
 #include <optional>
 
 namespace velabrin {
@@ -24,7 +23,8 @@ constexpr const char *kUsage =
     "Converte uma imagem preto e branco no código de um LCD gráfico 84 × 48 (LPH7XXX):\n"
     "seis bancos de 84 bytes, em C ou em Assembler PIC, como o botão \"Converter Imagem\".\n"
     "\n"
-    "  IMAGEM        arquivo da imagem; sem IMAGEM, a imagem de início do programa;\n"
+    "  IMAGEM        arquivo da imagem (bitmap BMP, PNG, GIF, JPEG ou ícone); sem IMAGEM,\n"
+    "                a imagem de início do programa;\n"
     "                \"-\" lê a imagem da entrada padrão\n"
     "  --asm         código em Assembler (tabelas RETLW); sem esta opção, código em C\n"
     "  --decimal     números em decimal; sem esta opção, em hexadecimal\n"
@@ -70,15 +70,10 @@ LoadResult LoadInput(const std::optional<std::string> &input, std::istream &in) 
         return DecodeBitmap(SamplePicture().data(), SamplePicture().size());
     if (*input != "-")
         return LoadBitmapFile(std::filesystem::u8path(*input));
-    try {
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                              std::istreambuf_iterator<char>()};
-        if (in.bad())
-            return {BitmapError::CannotRead, "não foi possível ler a entrada padrão"};
-        return DecodeBitmap(bytes.data(), bytes.size());
-    } catch (const std::bad_alloc &) {
-        return {BitmapError::CannotRead, "a entrada padrão é grande demais para a memória"};
-    }
+    SpooledInput spooled;
+    if (!spooled.fill(in))
+        return {BitmapError::CannotRead, "não foi possível ler a entrada padrão"};
+    return DecodePicture(spooled);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QImageReader>
+#include <QMessageLogContext>
 #include <QRect>
 #include <QSize>
 
@@ -98,6 +99,10 @@ LoadResult DecodeWithQt(ByteSource &source, PictureKind kind) {
 
 void RegisterQtPictureDecoder() {
     SetForeignPictureDecoder(&DecodeWithQt);
+}
+
+void SilenceQtMessages() {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 }
 
 } // namespace velabrin

@@ -11,4 +11,8 @@ LoadResult DecodeWithQt(ByteSource &source, PictureKind kind);
 // Makes LoadBitmapFile and DecodePicture use DecodeWithQt for those kinds.
 void RegisterQtPictureDecoder();
 
+// Qt's image plugins print their own warnings ("libpng error: ..."); a command-line program
+// that reports the reason itself keeps its error output to that one line.
+void SilenceQtMessages();
+
 } // namespace velabrin
