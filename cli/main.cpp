@@ -18,8 +18,7 @@ int main(int argc, char **argv) {
 #endif
     std::ios::sync_with_stdio(false);
     // Most users' pictures are PNG files; the toolkit's reader decodes those kinds for us.
-    velabrin::RegisterQtPictureDecoder();
-    velabrin::SilenceQtMessages();
+    velabrin::RegisterQuietQtPictureDecoder();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return velabrin::RunConvert(arguments, std::cin, std::cout, std::cerr);
 }

@@ -8,7 +8,22 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define open _open
+#define close _close
+constexpr const char *kNullDevice = "NUL";
+#else
+#include <fcntl.h>
+#include <unistd.h>
+constexpr const char *kNullDevice = "/dev/null";
+#endif
 
 namespace velabrin {
 namespace {
@@ -40,6 +55,32 @@ protected:
 
 private:
     ByteSource &m_source;
+};
+
+// Points the process's error stream at the null device until destroyed.
+class MutedErrorStream {
+public:
+    MutedErrorStream() {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        const int null = open(kNullDevice, O_WRONLY);
+        if (m_saved >= 0 && null >= 0)
+            dup2(null, 2);
+        if (null >= 0)
+            close(null);
+    }
+    ~MutedErrorStream() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+    }
+    MutedErrorStream(const MutedErrorStream &) = delete;
+    MutedErrorStream &operator=(const MutedErrorStream &) = delete;
+
+private:
+    int m_saved = -1;
 };
 
 } // namespace
@@ -101,8 +142,12 @@ void RegisterQtPictureDecoder() {
     SetForeignPictureDecoder(&DecodeWithQt);
 }
 
-void SilenceQtMessages() {
+void RegisterQuietQtPictureDecoder() {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    SetForeignPictureDecoder([](ByteSource &source, PictureKind kind) {
+        MutedErrorStream muted;
+        return DecodeWithQt(source, kind);
+    });
 }
 
 } // namespace velabrin

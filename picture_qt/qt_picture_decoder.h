@@ -11,8 +11,9 @@ LoadResult DecodeWithQt(ByteSource &source, PictureKind kind);
 // Makes LoadBitmapFile and DecodePicture use DecodeWithQt for those kinds.
 void RegisterQtPictureDecoder();
 
-// Qt's image plugins print their own warnings ("libpng error: ..."); a command-line program
-// that reports the reason itself keeps its error output to that one line.
-void SilenceQtMessages();
+// For a command-line program that reports each failure as one line of its own: Qt's messages
+// are dropped, and the error stream is muted while a picture is decoded, because libpng
+// prints its errors ("libpng error: ...") straight to it.
+void RegisterQuietQtPictureDecoder();
 
 } // namespace velabrin

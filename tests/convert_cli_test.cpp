@@ -176,6 +176,36 @@ TEST_F(ConvertCliTest, PictureFromFileOrStandardInput) {
     EXPECT_EQ(dashed.out, UniformText(Layout::CImageOnly, "0xFF"));
 }
 
+// Most users have PNG files: a PNG of the start-up drawing, whatever its name, converts to the
+// same code as the built-in bitmap, from a file or from standard input.
+TEST_F(ConvertCliTest, OtherPictureKindsLoadByContent) {
+    const fs::path png = kData / "sample_picture_png.bmp";
+    const Outcome named = run({png.string()});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, ReadText(kData / "sample_c.txt"));
+
+    fs::copy_file(png, file("desenho.png"));
+    EXPECT_EQ(run({"--asm", file("desenho.png").string()}).out, ReadText(kData / "sample_asm.txt"));
+    EXPECT_EQ(run({"-"}, ReadText(png)).out, ReadText(kData / "sample_c.txt"));
+}
+
+// A picture on standard input larger than the memory the program keeps for it goes through a
+// temporary file and converts the same as from its own file.
+TEST_F(ConvertCliTest, LargePictureOnStandardInput) {
+    testing::BmpFixture f;
+    f.width = 2000;
+    f.height = 1600; // 9.6 MB
+    f.pixel = [](int x, int y) { return x == y ? 0x000000u : 0xFFFFFFu; };
+    const std::vector<std::uint8_t> bytes = testing::MakeBmp(f);
+    WriteBytes(file("grande.bmp"), bytes);
+    const Outcome fromFile = run({"--preview", file("grande.bmp").string()});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out.substr(0, 3), "#..");
+    const Outcome fromInput = run({"--preview", "-"}, BytesAsString(bytes));
+    EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+    EXPECT_EQ(fromInput.out, fromFile.out);
+}
+
 TEST_F(ConvertCliTest, LfLineEnds) {
     const Outcome r = run({"--lf", "--asm"});
     EXPECT_EQ(r.status, 0);
@@ -216,11 +246,34 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
     std::vector<std::uint8_t> cut = testing::MakeUniformBmp(0);
     cut.resize(cut.size() - 10);
     const std::string text = "char const grafico1[84]={};";
+    testing::BmpFixture runs;
+    runs.width = 4;
+    runs.bitsPerPixel = 8;
+    runs.compression = 1;
+    runs.palette = {0, 0xFFFFFF};
+    runs.pixelData = std::vector<std::uint8_t>{5, 1, 0, 1}; // five pixels in a row of four
+    const std::vector<std::uint8_t> rle = testing::MakeBmp(runs);
+    testing::BmpFixture indexed = runs;
+    indexed.compression = 0;
+    indexed.colorsUsed = 2;
+    indexed.pixelData.reset();
+    indexed.pixel = [](int, int) { return 7u; };
+    const std::vector<std::uint8_t> badIndex = testing::MakeBmp(indexed);
+    testing::BmpFixture masked;
+    masked.bitsPerPixel = 16;
+    masked.compression = 3;
+    masked.masks = {0xF800, 0x07E0, 0};
+    const std::vector<std::uint8_t> badMasks = testing::MakeBmp(masked);
+    const std::string png = ReadText(kData / "sample_picture_png.bmp");
     const FailureCase cases[] = {
         {"sumiu.bmp", {}, false, "não existe"},
         {"texto.bmp", {text.begin(), text.end()}, true, "BM"},
         {"vazio.bmp", {}, true, "vazio"},
         {"cortado.bmp", cut, true, "incompletos"},
+        {"rle.bmp", rle, true, "RLE"},
+        {"paleta.bmp", badIndex, true, "paleta"},
+        {"mascaras.bmp", badMasks, true, "máscara"},
+        {"png_cortado.bmp", {png.begin(), png.begin() + png.size() / 2}, true, "PNG"},
     };
     for (const FailureCase &c : cases) {
         const fs::path path = file(c.name);
