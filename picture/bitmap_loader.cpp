@@ -277,6 +277,10 @@ LoadResult LoadBitmapFile(const std::filesystem::path &path) {
         return {BitmapError::CannotOpen, "o arquivo não existe"};
     if (status.type() == std::filesystem::file_type::directory)
         return {BitmapError::CannotOpen, "é uma pasta, não um arquivo"};
+    // Opening a named pipe waits for a writer, and a device never ends: neither is a picture.
+    if (status.type() != std::filesystem::file_type::regular &&
+        status.type() != std::filesystem::file_type::none)
+        return {BitmapError::CannotOpen, "não é um arquivo comum"};
 
     FileByteSource source(path);
     if (!source.isOpen())

@@ -83,6 +83,11 @@ private:
     int m_saved = -1;
 };
 
+// Backs the budget check for readers that cannot tell a picture's size before decoding it.
+void LimitQtAllocations() {
+    QImageReader::setAllocationLimit(static_cast<int>(kDecodeBudget / (1024 * 1024)) + 16);
+}
+
 } // namespace
 
 LoadResult DecodeWithQt(ByteSource &source, PictureKind kind) {
@@ -139,10 +144,12 @@ LoadResult DecodeWithQt(ByteSource &source, PictureKind kind) {
 }
 
 void RegisterQtPictureDecoder() {
+    LimitQtAllocations();
     SetForeignPictureDecoder(&DecodeWithQt);
 }
 
 void RegisterQuietQtPictureDecoder() {
+    LimitQtAllocations();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     SetForeignPictureDecoder([](ByteSource &source, PictureKind kind) {
         MutedErrorStream muted;

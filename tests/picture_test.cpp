@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace velabrin {
 namespace {
 
@@ -702,6 +704,16 @@ TEST(LoadBitmapFileTest, ReadsAFileByItsPath) {
     LoadResult directory = LoadBitmapFile(folder);
     ASSERT_FALSE(directory);
     EXPECT_NE(directory.reason().find("pasta"), std::string::npos);
+
+    // A named pipe would block the open until someone writes to it.
+    const fs::path pipe = folder / "fila.bmp";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    LoadResult fifo = LoadBitmapFile(pipe);
+    ASSERT_FALSE(fifo);
+    EXPECT_NE(fifo.reason().find("arquivo comum"), std::string::npos) << fifo.reason();
+    LoadResult device = LoadBitmapFile("/dev/zero");
+    ASSERT_FALSE(device);
+    EXPECT_NE(device.reason().find("arquivo comum"), std::string::npos) << device.reason();
     fs::remove_all(folder);
 }
 
