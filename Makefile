@@ -1,10 +1,14 @@
 # Wraps CMake so that a fresh Debian 12 machine needs only `make run` or `make test`.
 
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 300
 
 BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev
 BENCH_PACKAGES := libbenchmark-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -24,7 +28,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps bench-deps configure build run test bench clean
+.PHONY: all deps bench-deps fuzz-deps configure build run test test-sanitize bench fuzz clean
 
 all: build
 
@@ -33,6 +37,9 @@ deps:
 
 bench-deps: deps
 	$(call install_missing,$(BENCH_PACKAGES))
+
+fuzz-deps: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR)
@@ -61,10 +68,49 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The whole suite again under AddressSanitizer, LeakSanitizer and UBSan, in a folder of its own.
+# Every report stops the run. Should a library we do not own (Qt, fontconfig) leak, list it in
+# .ci/lsan.supp, read when it exists, rather than switching leak detection off.
+LSAN_SUPPRESSIONS := $(wildcard $(CURDIR)/.ci/lsan.supp)
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+    LSAN_OPTIONS=print_suppressions=0$(if $(LSAN_SUPPRESSIONS),:suppressions=$(LSAN_SUPPRESSIONS)) \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	    -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	    -DCMAKE_MODULE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# libFuzzer on the bitmap decoder: first every seed in fuzz/corpus must pass, then new inputs
+# are searched for FUZZ_SECONDS. What it finds goes to $(FUZZ_DIR)/corpus, never into the
+# checked-in seeds; an input that crashes is kept as $(FUZZ_DIR)/crash-* and fails the target.
+# NDEBUG stays off and libstdc++ checks its indices, so an out-of-range pixel or palette index
+# stops the run even where it lands inside memory that AddressSanitizer sees as valid.
+FUZZ_CXX_FLAGS := -O2 -g -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS
+FUZZ_OPTIONS := -max_len=4096 -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=30 \
+    -artifact_prefix=$(FUZZ_DIR)/
+FUZZ_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+fuzz: fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DVELABRIN_FUZZ=ON -DBUILD_TESTING=OFF \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_CXX_FLAGS)"
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target bitmap_fuzzer
+	$(FUZZ_ENV) $(FUZZ_DIR)/bin/bitmap_fuzzer $(FUZZ_OPTIONS) -runs=0 fuzz/corpus
+	mkdir -p $(FUZZ_DIR)/corpus
+	@echo "Fuzzing for $(FUZZ_SECONDS) seconds (FUZZ_SECONDS=...)"
+	@$(FUZZ_ENV) $(FUZZ_DIR)/bin/bitmap_fuzzer $(FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
+	    -print_final_stats=1 $(FUZZ_DIR)/corpus fuzz/corpus || \
+	    { echo "The fuzzer failed; the input it kept is in $(FUZZ_DIR)/ (crash-*, leak-*, timeout-*, oom-*)."; exit 1; }
+
 bench: bench-deps configure
 	cmake -S . -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target velabrin-bench
 	$(BUILD_DIR)/bin/velabrin-bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,0 +1,83 @@
+// libFuzzer entry point for the bitmap decoder: any byte string must give either a whole
+// picture or a reason, never a crash, a sanitizer report, a hang or a runaway allocation.
+
+#include "bitmap_loader.h"
+#include "picture_surface.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using velabrin::LoadResult;
+using velabrin::Picture;
+using velabrin::PictureSurface;
+using velabrin::PixelColor;
+
+// libFuzzer keeps an input only when the run dies, so a broken promise must abort.
+void Require(bool holds, const char *promise) {
+    if (!holds) {
+        std::fprintf(stderr, "bitmap_fuzzer: broken promise: %s\n", promise);
+        std::abort();
+    }
+}
+
+// Touches every kept pixel: a decoder that wrote past its rows, or left the picture's storage
+// shorter than its kept area, shows up here under AddressSanitizer even when it got away with
+// it during decoding.
+void CheckPicture(const Picture &picture) {
+    Require(picture.width() > 0 && picture.height() > 0, "a decoded picture has an area");
+    Require(picture.keptWidth() == std::min(picture.width(), PictureSurface::Width),
+            "the kept width is the visible part of the width");
+    Require(picture.keptHeight() == std::min(picture.height(), PictureSurface::Height),
+            "the kept height is the visible part of the height");
+    for (std::int32_t y = 0; y < picture.keptHeight(); ++y)
+        for (std::int32_t x = 0; x < picture.keptWidth(); ++x) {
+            const PixelColor color = picture.pixel(x, y);
+            Require(color == velabrin::kNoPixel || (color >= 0 && color <= 0xFFFFFF),
+                    "a pixel is uncovered or a 24-bit colour");
+        }
+}
+
+void CheckResult(const LoadResult &result) {
+    if (result.ok())
+        CheckPicture(result.picture());
+    else
+        Require(!result.reason().empty(), "a refused file comes with a reason for the user");
+}
+
+bool SamePicture(const Picture &a, const Picture &b) {
+    if (a.width() != b.width() || a.height() != b.height() || a.keptWidth() != b.keptWidth() ||
+        a.keptHeight() != b.keptHeight())
+        return false;
+    for (std::int32_t y = 0; y < a.keptHeight(); ++y)
+        for (std::int32_t x = 0; x < a.keptWidth(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const LoadResult bitmap = velabrin::DecodeBitmap(data, size);
+    CheckResult(bitmap);
+    const LoadResult picture = velabrin::DecodePicture(data, size);
+    CheckResult(picture);
+
+    // Content sniffing must hand a "BM" file to the bitmap decoder. Decoding it twice also
+    // catches pixels that depend on uninitialised memory rather than on the file.
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+        Require(bitmap.ok() == picture.ok(), "a BM file decodes alike by kind and by content");
+        if (bitmap.ok())
+            Require(SamePicture(bitmap.picture(), picture.picture()),
+                    "a BM file gives the same picture by kind and by content");
+        else
+            Require(bitmap.error() == picture.error(),
+                    "a BM file is refused alike by kind and by content");
+    }
+    return 0;
+}
