@@ -295,6 +295,31 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
     EXPECT_NE(input.err.find("entrada padrão"), std::string::npos) << input.err;
 }
 
+// The public suite's bad files, through the program: status 1 and one line with the reason.
+// Four of them are bad only in size and density fields that decoding does not need.
+TEST_F(ConvertCliTest, SuiteBadFilesAreRefusedWithStatusOne) {
+    const fs::path suite = VELABRIN_BMPSUITE_DIR;
+    if (!fs::is_directory(suite))
+        GTEST_SKIP() << "BMP suite not found at " << suite;
+    const std::vector<std::string> harmless = {"badbitssize.bmp", "badfilesize.bmp", "baddens1.bmp",
+                                               "baddens2.bmp"};
+    for (const char *folder : {"b", "x"}) {
+        for (const auto &entry : fs::directory_iterator(suite / folder)) {
+            const std::string name = entry.path().filename().string();
+            const bool decodes =
+                std::find(harmless.begin(), harmless.end(), name) != harmless.end();
+            const Outcome r = run({entry.path().string()});
+            EXPECT_EQ(r.status, decodes ? 0 : 1) << name << ": " << r.err;
+            if (!decodes) {
+                EXPECT_EQ(r.out, "") << name;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                EXPECT_EQ(r.err.rfind("velabrin-convert: " + entry.path().string() + ": ", 0), 0u)
+                    << r.err;
+            }
+        }
+    }
+}
+
 TEST_F(ConvertCliTest, UsageHelpAndVersion) {
     const std::vector<std::string> badUsages[] = {
         {"--hex"}, {"-x"}, {"-o"}, {"um.bmp", "dois.bmp"}, {"--asm", "--output"}};
