@@ -40,9 +40,16 @@ public:
     bool read(std::uint64_t offset, void *destination, std::size_t count) override;
 
 private:
+    bool readDirect(std::uint64_t offset, void *destination, std::size_t count);
+
     std::ifstream m_stream;
     std::uint64_t m_size = 0;
     bool m_open = false;
+    // The decoder reads a header, a palette and a few dozen short rows; one block read serves
+    // many of them, where a seek and a read each would cost two system calls.
+    std::vector<std::uint8_t> m_block;
+    std::uint64_t m_blockOffset = 0;
+    std::size_t m_blockSize = 0;
 };
 
 } // namespace velabrin
