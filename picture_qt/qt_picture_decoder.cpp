@@ -30,7 +30,7 @@ namespace {
 
 // A full decode of a picture that the reader cannot clip costs width × height × 4 bytes; past
 // this the picture is refused rather than letting memory grow with the file.
-constexpr qint64 kDecodeBudget = 48 * 1024 * 1024;
+constexpr qint64 kDecodeBudget = 40 * 1024 * 1024;
 
 // Lets Qt's reader see our random-access source without copying the file into memory.
 class ByteSourceDevice final : public QIODevice {
@@ -116,7 +116,8 @@ LoadResult DecodeWithQt(ByteSource &source, PictureKind kind) {
     if (image.isNull())
         return {BitmapError::CannotDecode,
                 "imagem " + name + " danificada: " + reader.errorString().toStdString()};
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    // Converting the whole picture would double its memory; only the corner is kept anyway.
+    image = image.copy(visible.intersected(image.rect())).convertToFormat(QImage::Format_ARGB32);
 
     // The picture keeps its true size; a clipped read only delivered the visible corner.
     const int width = size.isValid() ? size.width() : image.width();
