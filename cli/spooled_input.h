@@ -10,11 +10,11 @@
 namespace velabrin {
 
 // A picture read from a stream that cannot seek (a pipe). Small inputs stay in memory; past a
-// few megabytes the rest goes to an anonymous temporary file, so a huge picture on standard
+// couple of megabytes the rest goes to an anonymous temporary file, so a huge picture on standard
 // input costs disk, not memory, and the decoder still reads only the rows it needs.
 class SpooledInput final : public ByteSource {
 public:
-    static constexpr std::size_t kMemoryLimit = 8 * 1024 * 1024;
+    static constexpr std::size_t kMemoryLimit = 2 * 1024 * 1024;
 
     // False when the stream or the temporary file fails; the input is then unusable.
     bool fill(std::istream &in);
