@@ -66,11 +66,6 @@ LoadFailure HeaderTruncated() {
     return {BitmapError::HeaderTruncated, "cabeçalho incompleto: o arquivo termina dentro dele"};
 }
 
-LoadFailure Truncated() {
-    return {BitmapError::PixelDataTruncated,
-            "dados de pixels incompletos: o arquivo termina antes do fim da imagem"};
-}
-
 // Compressions that are sound in some bitmap files but that we do not decode.
 const char *UnsupportedCompressionName(std::uint32_t compression, HeaderKind kind) {
     if (kind == HeaderKind::Os2v2 && compression == 3)
@@ -137,6 +132,11 @@ ChannelMask MakeChannel(std::uint32_t mask) {
 
 } // namespace
 
+LoadFailure PixelDataTruncated() {
+    return {BitmapError::PixelDataTruncated,
+            "dados de pixels incompletos: o arquivo termina antes do fim da imagem"};
+}
+
 std::uint8_t ChannelMask::widen(std::uint32_t pixel) const {
     if (bits == 0)
         return 0;
@@ -148,8 +148,7 @@ std::uint8_t ChannelMask::widen(std::uint32_t pixel) const {
 std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source) {
     const std::uint64_t fileSize = source.size();
     std::array<std::uint8_t, kFileHeaderSize + kLargestInfoHeader + kLargestMaskBlock> header{};
-    if (!source.read(0, header.data(), std::min<std::uint64_t>(fileSize, 2)) || fileSize < 2 ||
-        header[0] != 'B' || header[1] != 'M')
+    if (fileSize < 2 || !source.read(0, header.data(), 2) || header[0] != 'B' || header[1] != 'M')
         return LoadFailure{BitmapError::NotBitmap,
                            "não é um bitmap: falta a assinatura \"BM\" no início"};
     if (!source.read(0, header.data(), kFileHeaderSize + 4))
@@ -267,7 +266,7 @@ std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source) {
     if (bits <= 8) {
         const std::uint32_t indices = 1u << bits;
         // The palette is bounded by the file, not by what the header claims.
-        if (colorsUsed > (fileSize - std::min(fileSize, afterHeaders)) / layout.paletteEntrySize)
+        if (colorsUsed > (fileSize - afterHeaders) / layout.paletteEntrySize)
             return LoadFailure{BitmapError::PaletteTooLarge,
                                "paleta grande demais: o cabeçalho declara " +
                                    std::to_string(colorsUsed) +
@@ -280,13 +279,13 @@ std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source) {
     }
 
     if (pixelOffset > fileSize)
-        return Truncated();
+        return PixelDataTruncated();
     if (layout.encoding == PixelEncoding::Uncompressed) {
         // Each row is padded to a multiple of four bytes. 64-bit arithmetic: width × 32
         // overflows 32 bits, and the product with the row count is compared by division.
         layout.stride = (static_cast<std::uint64_t>(layout.width) * bits + 31) / 32 * 4;
         if (static_cast<std::uint64_t>(layout.height) > (fileSize - pixelOffset) / layout.stride)
-            return Truncated();
+            return PixelDataTruncated();
     }
     return layout;
 }

@@ -44,6 +44,10 @@ struct BitmapLayout {
     std::uint64_t stride = 0; // uncompressed rows, padded to four bytes
 };
 
+// The headers have been read and checked when this returns a layout: afterwards the file's
+// size covers the headers, the colour masks and every uncompressed row.
 std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source);
+
+LoadFailure PixelDataTruncated();
 
 } // namespace velabrin

@@ -17,11 +17,6 @@ ForeignPictureDecoder &ForeignDecoder() {
     return decoder;
 }
 
-LoadFailure Truncated() {
-    return {BitmapError::PixelDataTruncated,
-            "dados de pixels incompletos: o arquivo termina antes do fim da imagem"};
-}
-
 std::string At(std::int64_t x, std::int64_t y) {
     return "coluna " + std::to_string(x) + ", linha " + std::to_string(y);
 }
@@ -36,7 +31,7 @@ public:
         std::array<std::uint8_t, 256 * 4> bytes{};
         const std::size_t size = std::size_t{layout.paletteEntries} * layout.paletteEntrySize;
         if (!source.read(layout.paletteStart, bytes.data(), size))
-            return Truncated();
+            return PixelDataTruncated();
         for (std::uint32_t i = 0; i < layout.paletteEntries; ++i) {
             const std::uint8_t *bgr = &bytes[std::size_t{i} * layout.paletteEntrySize];
             m_colors[i] = MakePixelColor(bgr[2], bgr[1], bgr[0]);
@@ -172,7 +167,7 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
             // A stream that stops right after its last row has lost nothing.
             if (y >= height)
                 return picture;
-            return Truncated();
+            return PixelDataTruncated();
         }
         if (count > 0) {
             if (y >= height || x + count > width)
@@ -194,7 +189,7 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
         case 2: { // delta: right and up
             std::uint8_t dx, dy;
             if (!stream.next(dx) || !stream.next(dy))
-                return Truncated();
+                return PixelDataTruncated();
             if (x + dx > width || y + dy > height)
                 return overrun("um deslocamento");
             x += dx;
@@ -207,7 +202,7 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
             const std::size_t padded = (bytes + 1) / 2 * 2;
             for (std::size_t i = 0; i < padded; ++i)
                 if (!stream.next(literal[i]))
-                    return Truncated();
+                    return PixelDataTruncated();
             if (y >= height || x + pixels > width)
                 return overrun("uma sequência literal");
             if (auto failure = put(pixels, [&](std::int64_t i) -> std::uint32_t {

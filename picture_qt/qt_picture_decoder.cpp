@@ -117,7 +117,10 @@ LoadResult DecodeWithQt(ByteSource &source, PictureKind kind) {
         return {BitmapError::CannotDecode,
                 "imagem " + name + " danificada: " + reader.errorString().toStdString()};
     // Converting the whole picture would double its memory; only the corner is kept anyway.
-    image = image.copy(visible.intersected(image.rect())).convertToFormat(QImage::Format_ARGB32);
+    image = image
+                .copy(0, 0, std::min(image.width(), int{PictureSurface::Width}),
+                      std::min(image.height(), int{PictureSurface::Height}))
+                .convertToFormat(QImage::Format_ARGB32);
 
     // The picture keeps its true size; a clipped read only delivered the visible corner.
     const int width = size.isValid() ? size.width() : image.width();
