@@ -15,10 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -113,16 +111,6 @@ PixelColor CornerColor(int x, int y) {
                           static_cast<std::uint8_t>(255 - x - y));
 }
 
-void PutU16(std::uint8_t *p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::uint8_t *p, std::uint32_t value) {
-    PutU16(p, value);
-    PutU16(p + 2, value >> 16);
-}
-
 class SparseBmp {
 public:
     SparseBmp(int width, int height)
@@ -130,43 +118,11 @@ public:
           m_path(std::filesystem::temp_directory_path() /
                  ("velabrin_bench_" + std::to_string(getpid()) + "_" + std::to_string(width) + "x" +
                   std::to_string(height) + ".bmp")) {
-        const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
-        const std::uint64_t pixelBytes = stride * static_cast<std::uint64_t>(height);
-        m_size = 54 + pixelBytes;
-
-        std::array<std::uint8_t, 54> header{};
-        header[0] = 'B';
-        header[1] = 'M';
-        PutU32(&header[2], static_cast<std::uint32_t>(m_size));
-        PutU32(&header[10], 54);
-        PutU32(&header[14], 40);
-        PutU32(&header[18], static_cast<std::uint32_t>(width));
-        PutU32(&header[22], static_cast<std::uint32_t>(height)); // positive: bottom row first
-        PutU16(&header[26], 1);
-        PutU16(&header[28], 24);
-        PutU32(&header[34], static_cast<std::uint32_t>(pixelBytes));
-        PutU32(&header[38], 2835); // 72 dpi, as most programs write
-        PutU32(&header[42], 2835);
-
-        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(header.data()), header.size());
-        const int shownWidth = std::min(width, kShownWidth);
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(shownWidth) * 3);
-        for (int y = 0; y < std::min(height, kShownHeight); ++y) {
-            for (int x = 0; x < shownWidth; ++x) {
-                const PixelColor color = CornerColor(x, y);
-                row[3 * x] = static_cast<std::uint8_t>(color >> 16);
-                row[3 * x + 1] = static_cast<std::uint8_t>(color >> 8);
-                row[3 * x + 2] = static_cast<std::uint8_t>(color);
-            }
-            out.seekp(static_cast<std::streamoff>(54 + stride * (height - 1 - y)));
-            out.write(reinterpret_cast<const char *>(row.data()),
-                      static_cast<std::streamsize>(row.size()));
-        }
-        out.close();
-        std::error_code error;
-        std::filesystem::resize_file(m_path, m_size, error);
-        m_ready = out.good() && !error;
+        m_size = 54 + (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4 *
+                          static_cast<std::uint64_t>(height);
+        m_ready =
+            velabrin::testing::WriteSparseBmp(m_path, width, height, std::min(width, kShownWidth),
+                                              std::min(height, kShownHeight), CornerColor);
     }
     ~SparseBmp() {
         std::error_code ignored;

@@ -23,15 +23,6 @@ constexpr std::uint32_t kAlphaBitfields = 6;
 constexpr std::uint32_t kCmyk = 11;
 constexpr std::uint32_t kCmykRle4 = 13;
 
-std::uint16_t ReadU16(const std::uint8_t *p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t ReadU32(const std::uint8_t *p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 std::int32_t ReadI32(const std::uint8_t *p) {
     return static_cast<std::int32_t>(ReadU32(p));
 }

@@ -8,6 +8,16 @@
 
 namespace velabrin {
 
+// Bitmap fields and pixels are little-endian.
+inline std::uint16_t ReadU16(const std::uint8_t *p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t ReadU32(const std::uint8_t *p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
 // Where one colour channel sits in a 16- or 32-bit pixel.
 struct ChannelMask {
     std::uint32_t mask = 0;

@@ -80,10 +80,7 @@ LoadResult DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
                 color = MakePixelColor(bgr[2], bgr[1], bgr[0]);
             } else {
                 const std::uint8_t *p = &row[static_cast<std::size_t>(x) * (bits / 8)];
-                std::uint32_t value = p[0] | (p[1] << 8);
-                if (bits == 32)
-                    value |= static_cast<std::uint32_t>(p[2]) << 16 |
-                             static_cast<std::uint32_t>(p[3]) << 24;
+                const std::uint32_t value = bits == 32 ? ReadU32(p) : ReadU16(p);
                 color = MakePixelColor(layout.red.widen(value), layout.green.widen(value),
                                        layout.blue.widen(value));
             }
@@ -91,6 +88,11 @@ LoadResult DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
         }
     }
     return picture;
+}
+
+// RLE4 packs two pixels in a byte, the first in the high nibble; runs alternate the two.
+std::uint32_t Nibble(std::uint8_t byte, std::int64_t i) {
+    return i % 2 == 0 ? byte >> 4 : byte & 0x0F;
 }
 
 // Reads the RLE stream front to back in blocks, so memory stays flat whatever the file's size.
@@ -173,8 +175,8 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
             if (y >= height || x + count > width)
                 return overrun("uma sequência repetida");
             const std::uint8_t pair = value;
-            if (auto failure = put(count, [&](std::int64_t i) -> std::uint32_t {
-                    return four ? (i % 2 == 0 ? pair >> 4 : pair & 0x0F) : pair;
+            if (auto failure = put(count, [&](std::int64_t i) {
+                    return four ? Nibble(pair, i) : std::uint32_t{pair};
                 }))
                 return *failure;
             continue;
@@ -205,9 +207,9 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
                     return PixelDataTruncated();
             if (y >= height || x + pixels > width)
                 return overrun("uma sequência literal");
-            if (auto failure = put(pixels, [&](std::int64_t i) -> std::uint32_t {
-                    const std::uint8_t byte = literal[static_cast<std::size_t>(four ? i / 2 : i)];
-                    return four ? (i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte;
+            if (auto failure = put(pixels, [&](std::int64_t i) {
+                    return four ? Nibble(literal[static_cast<std::size_t>(i / 2)], i)
+                                : std::uint32_t{literal[static_cast<std::size_t>(i)]};
                 }))
                 return *failure;
             break;

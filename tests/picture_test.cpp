@@ -462,28 +462,10 @@ TEST(BitmapRowTest, LargePictureKeepsItsSizeButOnlyTheVisibleCorner) {
 // with its true size from the few rows the surface shows.
 TEST(BitmapRowTest, HugeSparseFileLoadsItsVisibleCorner) {
     const fs::path file = fs::path(::testing::TempDir()) / "velabrin_sparse_20000.bmp";
-    BmpFixture f;
-    f.width = 20000;
-    f.height = 1;
-    f.pixel = [](int x, int) { return x == 0 ? 0x0000FFu : 0xFFFFFFu; };
-    std::vector<std::uint8_t> bytes = MakeBmp(f);
-    const std::uint64_t stride = 60000;
-    const std::uint64_t size = 54 + stride * 20000;
-    bytes = Patched(bytes, 22, 20000);
-    bytes = Patched(bytes, 2, static_cast<std::uint32_t>(size));
     // The visible top row is the file's last row; the rows below it stay unwritten.
-    std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 54);
-    std::vector<std::uint8_t> topRow(bytes.begin() + 54, bytes.end());
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(header.data()), 54);
-    }
-    fs::resize_file(file, size - stride);
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::app);
-        out.write(reinterpret_cast<const char *>(topRow.data()),
-                  static_cast<std::streamsize>(topRow.size()));
-    }
+    const std::uint64_t size = 54 + std::uint64_t{60000} * 20000;
+    ASSERT_TRUE(testing::WriteSparseBmp(file, 20000, 20000, 2, 1,
+                                        [](int x, int) { return x == 0 ? kRed : W; }));
     ASSERT_EQ(fs::file_size(file), size);
 
     LoadResult result = LoadBitmapFile(file);
@@ -535,6 +517,11 @@ TEST_P(BitmapErrorTest, RefusedWithAReason) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), c.error);
     EXPECT_NE(result.reason().find(c.reasonPart), std::string::npos) << result.reason();
+}
+
+// A black 16-bit picture whose BI_BITFIELDS masks are the point of the case.
+std::vector<std::uint8_t> Masked16(std::vector<std::uint32_t> masks) {
+    return MakeBmp(WithMasks(Values(16, {0, 0, 0, 0, 0, 0}), kBitfields, std::move(masks)));
 }
 
 std::vector<std::uint8_t> GoodFile() {
@@ -594,28 +581,18 @@ INSTANTIATE_TEST_SUITE_P(
                   BitmapError::BadCompression, "24 bits"},
         ErrorCase{"rle8_with_4_bits", Patched(MakeBmp(Values(4, {0, 1, 2, 3, 0, 1}, kFour)), 30, 1),
                   BitmapError::BadCompression, "4 bits"},
-        ErrorCase{"mask_empty",
-                  MakeBmp(WithMasks(Values(16, {0, 0, 0, 0, 0, 0}), 3, {0xF800, 0x07E0, 0})),
-                  BitmapError::BadColorMasks, "azul está vazia"},
-        ErrorCase{"mask_with_a_gap",
-                  MakeBmp(WithMasks(Values(16, {0, 0, 0, 0, 0, 0}), 3, {0xF00F, 0x07E0, 0x0010})),
-                  BitmapError::BadColorMasks, "vermelho tem bits separados"},
-        ErrorCase{"masks_overlap",
-                  MakeBmp(WithMasks(Values(16, {0, 0, 0, 0, 0, 0}), 3, {0xF800, 0x0FE0, 0x001F})),
-                  BitmapError::BadColorMasks, "verde se sobrepõe à do vermelho"},
-        ErrorCase{"mask_beyond_16_bits",
-                  MakeBmp(WithMasks(Values(16, {0, 0, 0, 0, 0, 0}), 3, {0x1F0000, 0x07E0, 0x001F})),
+        ErrorCase{"mask_empty", Masked16({0xF800, 0x07E0, 0}), BitmapError::BadColorMasks,
+                  "azul está vazia"},
+        ErrorCase{"mask_with_a_gap", Masked16({0xF00F, 0x07E0, 0x0010}), BitmapError::BadColorMasks,
+                  "vermelho tem bits separados"},
+        ErrorCase{"masks_overlap", Masked16({0xF800, 0x0FE0, 0x001F}), BitmapError::BadColorMasks,
+                  "verde se sobrepõe à do vermelho"},
+        ErrorCase{"mask_beyond_16_bits", Masked16({0x1F0000, 0x07E0, 0x001F}),
                   BitmapError::BadColorMasks, "16 bits"},
-        ErrorCase{
-            "masks_cut_off",
-            Cut(MakeBmp(WithMasks(Values(16, {0, 0, 0, 0, 0, 0}), 3, {0xF800, 0x07E0, 0x001F})),
-                60),
-            BitmapError::HeaderTruncated, "cabeçalho"},
-        ErrorCase{
-            "pixels_inside_masks",
-            Patched(MakeBmp(WithMasks(Values(16, {0, 0, 0, 0, 0, 0}), 3, {0xF800, 0x07E0, 0x001F})),
-                    10, 60),
-            BitmapError::BadPixelOffset, "60"},
+        ErrorCase{"masks_cut_off", Cut(Masked16({0xF800, 0x07E0, 0x001F}), 60),
+                  BitmapError::HeaderTruncated, "cabeçalho"},
+        ErrorCase{"pixels_inside_masks", Patched(Masked16({0xF800, 0x07E0, 0x001F}), 10, 60),
+                  BitmapError::BadPixelOffset, "60"},
         ErrorCase{"palette_larger_than_file",
                   MakeBmp(WithColorsUsed(Values(8, {0, 1, 2, 3, 0, 1}, kFour), 1000000)),
                   BitmapError::PaletteTooLarge, "1000000 cores"},

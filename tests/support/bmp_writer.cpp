@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 namespace velabrin::testing {
 namespace {
@@ -108,6 +109,40 @@ std::vector<std::uint8_t> MakeUniformBmp(PixelColor color) {
     fixture.height = 49;
     fixture.pixel = [color](int, int) { return static_cast<std::uint32_t>(color); };
     return MakeBmp(fixture);
+}
+
+bool WriteSparseBmp(const std::filesystem::path &path, std::int32_t width, std::int32_t height,
+                    int cornerWidth, int cornerHeight,
+                    const std::function<PixelColor(int x, int y)> &corner) {
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+    const std::uint64_t size = 54 + stride * static_cast<std::uint64_t>(height);
+    BmpFixture f;
+    f.width = width;
+    f.height = height;
+    f.pixelData = std::vector<std::uint8_t>{};
+    std::vector<std::uint8_t> header = MakeBmp(f);
+    Put32(header, 2, static_cast<std::uint32_t>(size));
+    Put32(header, 34, static_cast<std::uint32_t>(size - 54));
+
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(header.data()), 54);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(cornerWidth) * 3);
+    for (int y = 0; y < cornerHeight; ++y) {
+        for (int x = 0; x < cornerWidth; ++x) {
+            const auto color = static_cast<std::uint32_t>(corner(x, y));
+            row[3 * x] = static_cast<std::uint8_t>(color >> 16);
+            row[3 * x + 1] = static_cast<std::uint8_t>(color >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(color);
+        }
+        // Bottom-up: the picture's top row is the file's last.
+        out.seekp(static_cast<std::streamoff>(54 + stride * (height - 1 - y)));
+        out.write(reinterpret_cast<const char *>(row.data()),
+                  static_cast<std::streamsize>(row.size()));
+    }
+    out.close();
+    std::error_code error;
+    std::filesystem::resize_file(path, size, error);
+    return out.good() && !error;
 }
 
 void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes) {

@@ -41,6 +41,13 @@ std::vector<std::uint8_t> MakeBmp(const BmpFixture &fixture);
 // A picture the size of the surface (84 × 49) in one colour, as a 24-bit file.
 std::vector<std::uint8_t> MakeUniformBmp(PixelColor color);
 
+// A 24-bit bottom-up file of width × height pixels of which only the header and the top-left
+// cornerWidth × cornerHeight pixels are written; the rest is a hole in a sparse file, so a
+// 1.2 GB picture takes a few kilobytes of disk. Row bytes right of the corner read as zero.
+bool WriteSparseBmp(const std::filesystem::path &path, std::int32_t width, std::int32_t height,
+                    int cornerWidth, int cornerHeight,
+                    const std::function<PixelColor(int x, int y)> &corner);
+
 void WriteBytes(const std::filesystem::path &path, const std::vector<std::uint8_t> &bytes);
 std::string ReadText(const std::filesystem::path &path);
 
