@@ -1,0 +1,168 @@
+#include "folder_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace velabrin {
+
+std::filesystem::path ToFilesystemPath(const QString &path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString FromFilesystemPath(const std::filesystem::path &path) {
+#ifdef _WIN32
+    return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+static bool EndsInSeparator(const QString &folder) {
+#ifdef _WIN32
+    return folder.endsWith(u'/') || folder.endsWith(u'\\');
+#else
+    return folder.endsWith(u'/');
+#endif
+}
+
+QString JoinedPath(const QString &folder, const QString &name) {
+    if (folder.isEmpty() || EndsInSeparator(folder))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+QStringList FolderChain(const QString &folder) {
+    QStringList chain;
+    QDir dir(QDir::cleanPath(QDir(folder).absolutePath()));
+    for (;;) {
+        chain.prepend(dir.path());
+        if (dir.isRoot() || !dir.cdUp())
+            break;
+    }
+    return chain;
+}
+
+bool MatchesBitmapPattern(const QString &fileName) {
+    return fileName.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+}
+
+void SortNames(QStringList &names) {
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+}
+
+bool ReadFolder(const QString &folder, FolderContents &contents, std::error_code &error) {
+    namespace fs = std::filesystem;
+    contents = {};
+    error.clear();
+    fs::directory_iterator it(ToFilesystemPath(folder), error);
+    if (error)
+        return false;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            return false;
+        const QString name = FromFilesystemPath(it->path().filename());
+        if (QFileInfo(JoinedPath(folder, name)).isHidden())
+            continue;
+        // Follows links, as a file manager does: a link to a folder is a folder to open.
+        std::error_code kindError;
+        if (it->is_directory(kindError))
+            contents.folders.append(name);
+        else if (MatchesBitmapPattern(name) && it->is_regular_file(kindError))
+            contents.bitmaps.append(name);
+    }
+    SortNames(contents.folders);
+    SortNames(contents.bitmaps);
+    return true;
+}
+
+QString FolderErrorReason(const std::error_code &error) {
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return QStringLiteral("acesso negado");
+    if (error == std::errc::no_such_file_or_directory)
+        return QStringLiteral("a pasta não existe mais");
+    if (error == std::errc::not_a_directory)
+        return QStringLiteral("não é uma pasta");
+    if (error == std::errc::no_such_device || error == std::errc::no_such_device_or_address)
+        return QStringLiteral("a unidade não está disponível");
+    if (error == std::errc::io_error)
+        return QStringLiteral("erro de leitura na unidade");
+#ifdef ENOMEDIUM
+    if (error.category() == std::generic_category() || error.category() == std::system_category())
+        if (error.value() == ENOMEDIUM)
+            return QStringLiteral("não há mídia na unidade");
+#endif
+#ifdef _WIN32
+    // ERROR_NOT_READY: a card reader or optical drive with nothing in it.
+    if (error.category() == std::system_category() && error.value() == 21)
+        return QStringLiteral("não há mídia na unidade");
+#endif
+    return QStringLiteral("a pasta não pôde ser lida (erro %1)").arg(error.value());
+}
+
+static Drive MakeDrive(const QString &root, const QString &name) {
+    Drive drive;
+    drive.root = EndsInSeparator(root) ? root : root + u'/';
+#ifdef _WIN32
+    // The desktop's own drive lists show "c: [LABEL]".
+    drive.label = drive.root.left(2).toLower();
+#else
+    drive.label = drive.root.size() > 1 ? drive.root.chopped(1) : drive.root;
+#endif
+    if (!name.isEmpty())
+        drive.label += QStringLiteral(" [%1]").arg(name);
+    return drive;
+}
+
+std::vector<Drive> ListDrives() {
+    std::vector<Drive> drives;
+#ifdef _WIN32
+    for (const QFileInfo &info : QDir::drives())
+        drives.push_back(
+            MakeDrive(info.absoluteFilePath(), QStorageInfo(info.absoluteFilePath()).name()));
+#else
+    drives.push_back(MakeDrive(QStringLiteral("/"), QString()));
+    std::vector<Drive> media;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const QString root = volume.rootPath();
+        // Where desktops and people mount memory cards, sticks and extra disks.
+        if (root.startsWith(QLatin1String("/media/")) ||
+            root.startsWith(QLatin1String("/run/media/")) ||
+            root.startsWith(QLatin1String("/mnt/")))
+            media.push_back(MakeDrive(root, volume.name()));
+    }
+    std::sort(media.begin(), media.end(),
+              [](const Drive &a, const Drive &b) { return a.root < b.root; });
+    drives.insert(drives.end(), media.begin(), media.end());
+#endif
+    return drives;
+}
+
+int DriveIndexFor(const std::vector<Drive> &drives, const QString &path) {
+    const QString folder = EndsInSeparator(path) ? path : path + u'/';
+#ifdef _WIN32
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(drives.size()); ++i) {
+        if (folder.startsWith(drives[i].root, cs) &&
+            (best < 0 || drives[i].root.size() > drives[best].root.size()))
+            best = i;
+    }
+    return best;
+}
+
+} // namespace velabrin

@@ -1,0 +1,471 @@
+#include "form1.h"
+
+#include "bitmap_loader.h"
+#include "code_options.h"
+#include "code_text.h"
+#include "generator.h"
+#include "image_browser.h"
+#include "picture_box.h"
+#include "preview_pointer.h"
+#include "program_images.h"
+#include "sample_picture.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextDocument>
+
+namespace velabrin {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QRect Twips(int left, int top, int width, int height) {
+    return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+                 height / kTwipsPerPixel);
+}
+
+// Outer 11790 × 6765 twips around the 778 × 424 client area: what the window's frame adds
+// where the platform cannot tell before the window is shown.
+const QMargins kAssumedFrame(4, 23, 4, 4);
+
+PixelColor ToPixelColor(const QColor &color) {
+    return MakePixelColor(static_cast<std::uint8_t>(color.red()),
+                          static_cast<std::uint8_t>(color.green()),
+                          static_cast<std::uint8_t>(color.blue()));
+}
+
+// The first local file among dragged URLs, or nothing.
+QString DroppedFile(const QMimeData *mime) {
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+bool PutOnSystemClipboard(const QString &text) {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->clear();
+    clipboard->setText(text);
+    // Qt reports no failure when another program holds the clipboard; reading back does.
+    return clipboard->text() == text;
+}
+
+template <typename Widget>
+Widget *Make(QWidget *parent, const char *name, const QRect &place, const QString &toolTip = {}) {
+    auto *widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(place);
+    widget->setToolTip(toolTip);
+    return widget;
+}
+
+template <typename Button>
+Button *MakeButton(QWidget *parent, const char *name, const QRect &place, const QString &text,
+                   const QString &toolTip = {}) {
+    auto *button = Make<Button>(parent, name, place, toolTip);
+    button->setText(text);
+    return button;
+}
+
+QGroupBox *MakeFrame(QWidget *parent, const char *name, const QRect &place, const QString &title) {
+    auto *frame = Make<QGroupBox>(parent, name, place);
+    frame->setTitle(title);
+    // Frames only hold controls; the Tab key passes them by.
+    frame->setFocusPolicy(Qt::NoFocus);
+    return frame;
+}
+
+} // namespace
+
+// Answers the generator's questions from the controls at the moment it asks.
+class Form1::WindowCodeOptions final : public CodeOptions {
+public:
+    explicit WindowCodeOptions(const Form1 &form) : m_form(form) {}
+
+    Language language() const override {
+        return m_form.m_Option2->isChecked() ? Language::Assembler : Language::C;
+    }
+    NumberBase base() const override {
+        return m_form.m_Option4->isChecked() ? NumberBase::Decimal : NumberBase::Hexadecimal;
+    }
+    bool invert() const override { return m_form.m_Check1->isChecked(); }
+    bool imageOnly() const override { return m_form.m_Check4->isChecked(); }
+
+private:
+    const Form1 &m_form;
+};
+
+Form1::Form1(GeneratorState &state, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_state(state), m_clipboardWriter(PutOnSystemClipboard),
+      m_messageSink([this](const QString &text) {
+          QMessageBox::warning(this, QStringLiteral("Velabrin"), text);
+      }) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Velabrin"));
+    setWindowIcon(ProgramIcon());
+    setCursor(Qt::ArrowCursor);
+    setAcceptDrops(true);
+    // The layout was drawn in pixels for an 8-point dialog font of Arial's width; wider or
+    // larger type would be cut off by the controls' fixed sizes. Failing all of these fonts,
+    // the desktop's own.
+    QFont font = this->font();
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), font.family()});
+    font.setPixelSize(10);
+    setFont(font);
+    resize(kClientWidth, kClientHeight);
+
+    updateSurfaceBackground();
+    LoadResult sample = DecodeBitmap(SamplePicture().data(), SamplePicture().size());
+    if (sample)
+        m_surface.SetPicture(sample.takePicture());
+
+    createControls();
+    setTabOrder();
+    updateActions();
+    Form_Load();
+    centreOnScreen();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls() {
+    m_Frame1 =
+        MakeFrame(this, "Frame1", Twips(0, 0, 5775, 2415), QStringLiteral("Diretório da Imagem"));
+    m_Drive1 = Make<DriveList>(m_Frame1, "Drive1", Twips(120, 240, 2655, 315),
+                               QStringLiteral("Escolha o Driver."));
+    m_Dir1 = Make<FolderList>(m_Frame1, "Dir1", Twips(120, 600, 2655, 1665),
+                              QStringLiteral("Escolha o Diretório."));
+    m_File1 = Make<FileList>(m_Frame1, "File1", Twips(2880, 240, 2775, 2040),
+                             QStringLiteral("Escolha a Imagem."));
+
+    m_Frame2 = MakeFrame(this, "Frame2", Twips(5880, 0, 3735, 1215), QStringLiteral("Código"));
+    m_Command4 = MakeButton<QPushButton>(
+        m_Frame2, "Command4", Twips(240, 240, 1575, 375), QStringLiteral("Converter &Imagem"),
+        QStringLiteral("Converte em coordenadas a imagem escolhida."));
+    m_Command1 = MakeButton<QPushButton>(
+        m_Frame2, "Command1", Twips(2040, 240, 1455, 375), QStringLiteral("&Copia Código"),
+        QStringLiteral("Para colar a Imagem use Ctrl+V no local onde o Código será usado."));
+    m_Command3 = MakeButton<QPushButton>(m_Frame2, "Command3", Twips(240, 720, 1575, 375),
+                                         QStringLiteral("&Limpar Código"),
+                                         QStringLiteral("Limpa a Tela de Código."));
+    m_Command2 = MakeButton<QPushButton>(
+        m_Frame2, "Command2", Twips(2040, 720, 1455, 375), QStringLiteral("&Ajuda"),
+        QStringLiteral("Saiba como criar uma Imagem apropriada para ser convertida."));
+    m_Command2->setCursor(Qt::WhatsThisCursor);
+
+    m_Frame3 = MakeFrame(this, "Frame3", Twips(5880, 1320, 5775, 1095),
+                         QStringLiteral("Controle do Código da Imagem"));
+    m_Option1 = MakeButton<QRadioButton>(
+        m_Frame3, "Option1", Twips(120, 360, 1335, 255), QStringLiteral("Código em &C"),
+        QStringLiteral("Gera o Código acompanhado de alguns comandos Básicos em C."));
+    m_Option1->setChecked(true);
+    m_Option2 = MakeButton<QRadioButton>(
+        m_Frame3, "Option2", Twips(120, 720, 1815, 255), QStringLiteral("Código em &Assembler"),
+        QStringLiteral("Gera o Código acompanhado de alguns comandos Básicos em Assembler."));
+    m_Check4 = MakeButton<QCheckBox>(
+        m_Frame3, "Check4", Twips(3360, 360, 2295, 255),
+        QStringLiteral("&Somente Código da Imagem"),
+        QStringLiteral("Gera o Código apenas com as coordenadas da imagem, sem os comandos."));
+    m_Check1 = MakeButton<QCheckBox>(m_Frame3, "Check1", Twips(3360, 720, 1455, 255),
+                                     QStringLiteral("&Inverter Imagem"),
+                                     QStringLiteral("Inverte a condição dos Pixels da Imagem."));
+    // Painted in the menu bar's colour, which the desktop gives the menu's palette.
+    QPalette menuPalette = m_Check1->palette();
+    menuPalette.setColor(QPalette::Window, QApplication::palette("QMenu").color(QPalette::Window));
+    m_Check1->setPalette(menuPalette);
+    m_Check1->setAutoFillBackground(true);
+
+    // These two belong to the window, not to Frame3, and form a group of their own; they are
+    // raised so that they show over the frame they sit on.
+    m_Option3 = MakeButton<QRadioButton>(this, "Option3", Twips(7920, 1680, 1215, 255),
+                                         QStringLiteral("&Hexadecimal"));
+    m_Option3->setChecked(true);
+    m_Option4 = MakeButton<QRadioButton>(this, "Option4", Twips(7920, 2040, 975, 255),
+                                         QStringLiteral("&Decimal"));
+
+    // Qt's automatic grouping would take in every option button below the window, Frame3's
+    // too, so each pair is grouped explicitly.
+    auto *language = new QButtonGroup(this);
+    language->addButton(m_Option1);
+    language->addButton(m_Option2);
+    auto *base = new QButtonGroup(this);
+    base->addButton(m_Option3);
+    base->addButton(m_Option4);
+    // A group is one stop for the Tab key, at its selected button; Qt keeps this up once the
+    // focus has been in the group.
+    for (QRadioButton *option : {m_Option2, m_Option4})
+        option->setFocusPolicy(Qt::ClickFocus);
+
+    m_Picture1 = new PictureBox(m_surface, this);
+    m_Picture1->setObjectName(QStringLiteral("Picture1"));
+    m_Picture1->move(Twips(9960, 240, 0, 0).topLeft());
+    m_Picture1->setFocusPolicy(Qt::StrongFocus);
+    m_Picture1->setCursor(PreviewPointer());
+
+    m_Frame4 = MakeFrame(this, "Frame4", Twips(0, 2400, 11655, 3975), QString());
+    m_Text2 = Make<QPlainTextEdit>(
+        m_Frame4, "Text2", Twips(120, 240, 11415, 3615),
+        QStringLiteral("Código gerado com base na imgem escolhida e controle selecionado."));
+    m_Text2->setFrameStyle(QFrame::NoFrame);
+    m_Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Wrapping anywhere keeps the banks' long lines in step, so their values read in columns.
+    m_Text2->setWordWrapMode(QTextOption::WrapAnywhere);
+    // The generated code lines up in columns only in a fixed-pitch font.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(9);
+    m_Text2->setFont(fixed);
+    // Tab moves on, as in the other text boxes of the desktop; the code never needs a tab.
+    m_Text2->setTabChangesFocus(true);
+    m_Text2->setPlainText(QString::fromUtf8(kWarning) + QStringLiteral("\r\n"));
+    m_Text2->viewport()->installEventFilter(this);
+
+    // The frames are created before the controls that sit on them, so lift those on top.
+    m_Frame1->lower();
+    m_Frame4->lower();
+    m_Option3->raise();
+    m_Option4->raise();
+
+    connect(m_Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(m_Picture1, &PictureBox::clicked, this, &Form1::Command4_Click);
+    connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(m_Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(m_Command2, &QPushButton::clicked, this, &Form1::helpRequested);
+    connect(m_Drive1, &DriveList::driveChosen, this, &Form1::Drive1_Change);
+    connect(m_Dir1, &FolderList::folderOpened, this, &Form1::Dir1_Change);
+    connect(m_File1, &FileList::fileChosen, this, &Form1::File1_Click);
+}
+
+void Form1::setTabOrder() {
+    const QList<QWidget *> order = {m_Drive1,   m_Dir1,   m_File1,    m_Option2,  m_Option1,
+                                    m_Check4,   m_Check1, m_Command3, m_Command4, m_Picture1,
+                                    m_Command1, m_Text2,  m_Command2, m_Option3,  m_Option4};
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    m_Drive1->setFocus();
+}
+
+void Form1::Form_Load() {
+    m_Picture1->resize(86, 51);
+
+    // Should the current folder be gone or closed to us, start somewhere that can be read.
+    std::error_code error;
+    if (!openFolder(QDir::currentPath(), error) && !openFolder(QDir::homePath(), error))
+        openFolder(QDir::rootPath(), error);
+
+    m_state.PosX = 0;
+    m_state.PosY = 0;
+}
+
+void Form1::updateActions() {
+    const bool hasCode = m_codeState == CodeState::Converted;
+    m_Command1->setEnabled(hasCode);
+    m_Command3->setEnabled(hasCode);
+}
+
+void Form1::Command4_Click() {
+    // The whole text is built first and shown once: appending to the box piece by piece
+    // would lay it out again for every value.
+    StringCodeText text;
+    const WindowCodeOptions options(*this);
+    Generator generator(m_state, m_surface, options, text);
+    generator.ConvertImage();
+    m_Text2->setPlainText(
+        QString::fromLatin1(text.text().data(), static_cast<qsizetype>(text.text().size())));
+    m_codeState = CodeState::Converted;
+    updateActions();
+    m_Text2->setFocus();
+}
+
+void Form1::Command1_Click() {
+    m_Text2->setFocus();
+    m_Text2->selectAll();
+    if (!m_clipboardWriter(codeText()))
+        warn(QStringLiteral("Não foi possível usar a área de transferência: outro programa a "
+                            "está usando. O código continua na caixa de texto; tente copiar "
+                            "de novo."));
+}
+
+void Form1::Command3_Click() {
+    m_Text2->clear();
+    m_Text2->setPlainText(QString::fromUtf8(kWarning));
+    m_codeState = CodeState::Cleared;
+    updateActions();
+}
+
+QString Form1::codeText() const {
+    // The box keeps lines as blocks; the raw text keeps every character the user typed,
+    // where the plain text would turn non-breaking spaces into spaces.
+    QString text = m_Text2->document()->toRawText();
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    for (const QChar c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            result += QLatin1String("\r\n");
+        else
+            result += c;
+    }
+    return result;
+}
+
+bool Form1::openFolder(const QString &folder, std::error_code &error) {
+    FolderContents contents;
+    if (!ReadFolder(folder, contents, error))
+        return false;
+    m_Dir1->showFolder(folder, contents);
+    m_File1->showFiles(folder, contents.bitmaps);
+    m_Drive1->showDriveOf(folder);
+    if (const Drive *drive = m_Drive1->currentDrive())
+        m_driveFolders.insert(drive->root, folder);
+    return true;
+}
+
+void Form1::Drive1_Change(const Drive &drive) {
+    std::error_code error;
+    const QString remembered = m_driveFolders.value(drive.root);
+    if ((!remembered.isEmpty() && openFolder(remembered, error)) || openFolder(drive.root, error))
+        return;
+    warn(QStringLiteral("Não foi possível abrir a unidade %1: %2.")
+             .arg(QDir::toNativeSeparators(drive.root), FolderErrorReason(error)));
+    m_Drive1->showDriveOf(m_Dir1->folder());
+}
+
+void Form1::Dir1_Change(const QString &folder) {
+    std::error_code error;
+    if (folder == m_Dir1->folder() || openFolder(folder, error))
+        return;
+    warn(QStringLiteral("Não foi possível abrir a pasta %1: %2.")
+             .arg(QDir::toNativeSeparators(folder), FolderErrorReason(error)));
+}
+
+void Form1::File1_Click(const QString &name) {
+    loadPicture(JoinedPath(m_File1->folder(), name));
+}
+
+bool Form1::loadPicture(const QString &path) {
+    LoadResult result = LoadBitmapFile(ToFilesystemPath(path));
+    if (!result) {
+        warn(QStringLiteral("Não foi possível carregar a imagem %1: %2.")
+                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.reason())));
+        return false;
+    }
+    m_surface.SetPicture(result.takePicture());
+    m_Picture1->surfaceChanged();
+    return true;
+}
+
+void Form1::warn(const QString &text) {
+    m_messageSink(text);
+}
+
+void Form1::updateSurfaceBackground() {
+    // The desktop's window-background colour, which Qt calls the base colour.
+    m_surface.setBackground(ToPixelColor(QApplication::palette().color(QPalette::Base)));
+    if (m_Picture1)
+        m_Picture1->surfaceChanged();
+}
+
+void Form1::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const Qt::WindowStates freeStates =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(windowState() & freeStates) && size() != QSize(kClientWidth, kClientHeight))
+        resize(kClientWidth, kClientHeight);
+}
+
+void Form1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Once the frame is real, centre again with its true size.
+    if (!m_centred && frameGeometry().size() != size()) {
+        m_centred = true;
+        centreOnScreen();
+    }
+}
+
+void Form1::centreOnScreen() {
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QMargins frame(geometry().left() - frameGeometry().left(),
+                   geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(),
+                   frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame = kAssumedFrame;
+    const QSize outer = size().grownBy(frame);
+    const QRect area = screen->availableGeometry();
+    move(area.left() + (area.width() - outer.width()) / 2,
+         area.top() + (area.height() - outer.height()) / 2);
+}
+
+void Form1::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        updateSurfaceBackground();
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent *event) {
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent *event) {
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    loadPicture(file);
+}
+
+// A file dropped on the code box is a picture to load, not a name to type into the code.
+bool Form1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_Text2->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (!DroppedFile(drag->mimeData()).isEmpty()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (!DroppedFile(drop->mimeData()).isEmpty()) {
+                dropEvent(drop);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velabrin

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "generator_state.h"
+#include "picture_surface.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <system_error>
+
+class QCheckBox;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velabrin {
+
+class DriveList;
+class FileList;
+class FolderList;
+class PictureBox;
+struct Drive;
+
+// The main window: the image browser, the preview, the code options and commands, and the code
+// box. Every control carries its name as its object name.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // 11670 × 6360 twips at 15 twips per pixel.
+    static constexpr int kClientWidth = 778;
+    static constexpr int kClientHeight = 424;
+    static constexpr const char *kWarning =
+        "Atenção: Este programa só converte imagens preto e branco.";
+
+    // The generator's state belongs to the program, not to the window, and must outlive it.
+    explicit Form1(GeneratorState &state, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    const PictureSurface &surface() const { return m_surface; }
+    // What the code box holds, with CR LF line breaks: what the copy command puts on the
+    // clipboard.
+    QString codeText() const;
+
+    // Loads a picture into the preview as a click in the file list does. On failure the preview
+    // keeps its picture and the user is told why.
+    bool loadPicture(const QString &path);
+
+    // Puts text on the clipboard; false when the clipboard could not be taken.
+    using ClipboardWriter = std::function<bool(const QString &text)>;
+    void setClipboardWriter(ClipboardWriter writer) { m_clipboardWriter = std::move(writer); }
+    // Shows a warning to the user; a message box unless replaced.
+    using MessageSink = std::function<void(const QString &text)>;
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+
+signals:
+    void helpRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class CodeState { StartUp, Converted, Cleared };
+    class WindowCodeOptions;
+
+    void createControls();
+    void setTabOrder();
+    void Form_Load();
+
+    void Command4_Click();
+    void Command1_Click();
+    void Command3_Click();
+    void Drive1_Change(const Drive &drive);
+    void Dir1_Change(const QString &folder);
+    void File1_Click(const QString &name);
+
+    bool openFolder(const QString &folder, std::error_code &error);
+    void updateActions();
+    void updateSurfaceBackground();
+    void centreOnScreen();
+    void warn(const QString &text);
+
+    GeneratorState &m_state;
+    PictureSurface m_surface;
+    CodeState m_codeState = CodeState::StartUp;
+    ClipboardWriter m_clipboardWriter;
+    MessageSink m_messageSink;
+    bool m_centred = false;
+    // The folder last shown on each drive, as the desktop keeps a current folder per drive.
+    QHash<QString, QString> m_driveFolders;
+
+    QGroupBox *m_Frame1 = nullptr;
+    DriveList *m_Drive1 = nullptr;
+    FolderList *m_Dir1 = nullptr;
+    FileList *m_File1 = nullptr;
+    QGroupBox *m_Frame2 = nullptr;
+    QPushButton *m_Command4 = nullptr;
+    QPushButton *m_Command1 = nullptr;
+    QPushButton *m_Command3 = nullptr;
+    QPushButton *m_Command2 = nullptr;
+    QGroupBox *m_Frame3 = nullptr;
+    QRadioButton *m_Option1 = nullptr;
+    QRadioButton *m_Option2 = nullptr;
+    QCheckBox *m_Check4 = nullptr;
+    QCheckBox *m_Check1 = nullptr;
+    QRadioButton *m_Option3 = nullptr;
+    QRadioButton *m_Option4 = nullptr;
+    PictureBox *m_Picture1 = nullptr;
+    QGroupBox *m_Frame4 = nullptr;
+    QPlainTextEdit *m_Text2 = nullptr;
+};
+
+} // namespace velabrin

@@ -1,0 +1,813 @@
+#include "bmp_writer.h"
+#include "folder_paths.h"
+#include "form1.h"
+#include "image_browser.h"
+#include "picture_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace velabrin;
+
+namespace {
+
+QString Golden(const char *name) {
+    QFile file(QStringLiteral(VELABRIN_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing golden %1>").arg(QLatin1String(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+const QString kWarningLine =
+    QStringLiteral("Atenção: Este programa só converte imagens preto e branco.");
+
+// A window with its own generator state, whose warnings are collected instead of shown in
+// message boxes that would wait for a click.
+struct Window {
+    GeneratorState state;
+    std::unique_ptr<Form1> form;
+    QStringList warnings;
+
+    Window() : form(std::make_unique<Form1>(state)) {
+        form->setMessageSink([this](const QString &text) { warnings.append(text); });
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    template <typename T> T *get(const char *name) const {
+        T *widget = form->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QPlainTextEdit *text2() const { return get<QPlainTextEdit>("Text2"); }
+    void click(const char *name) const {
+        QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton);
+    }
+    bool enabled(const char *name) const { return get<QWidget>(name)->isEnabled(); }
+
+    void clickFile(const QString &name) const {
+        auto *file1 = get<FileList>("File1");
+        const auto items = file1->findItems(name, Qt::MatchExactly);
+        QVERIFY2(items.size() == 1, qPrintable(name));
+        file1->scrollToItem(items.first());
+        QTest::mouseClick(file1->viewport(), Qt::LeftButton, {},
+                          file1->visualItemRect(items.first()).center());
+    }
+    void doubleClickFolder(const QString &name) const {
+        auto *dir1 = get<FolderList>("Dir1");
+        const auto items = dir1->findItems(name, Qt::MatchExactly);
+        QVERIFY2(items.size() == 1, qPrintable(name));
+        const QPoint at = dir1->visualItemRect(items.first()).center();
+        // A double click arrives after a first click, as from a real mouse.
+        QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, at);
+    }
+    QStringList fileNames() const {
+        QStringList names;
+        auto *file1 = get<FileList>("File1");
+        for (int i = 0; i < file1->count(); ++i)
+            names.append(file1->item(i)->text());
+        return names;
+    }
+    QImage preview() const { return get<PictureBox>("Picture1")->shownImage(); }
+};
+
+void WriteBmp(const QString &path, PixelColor color) {
+    testing::WriteBytes(ToFilesystemPath(path), testing::MakeUniformBmp(color));
+}
+
+void WriteText(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void controlGeometry_data();
+    void controlGeometry();
+    void controlTexts_data();
+    void controlTexts();
+    void windowProperties();
+    void tabOrderAndStartUpFocus();
+    void optionGroups();
+    void stateTable();
+    void convert_data();
+    void convert();
+    void conversionsFollowOneAnother();
+    void copyMatchesTheCommandLine_data();
+    void copyMatchesTheCommandLine();
+    void copyEditedText();
+    void copyWhenTheClipboardIsTaken();
+    void sizeLock();
+    void fileListFilterAndOrder();
+    void joinedPath_data();
+    void joinedPath();
+    void folderChain();
+    void folderListOpensOnlyOnDoubleClickOrEnter();
+    void folderThatVanishedKeepsTheList();
+    void clickingAFileLoadsIt();
+    void keyboardSelectionLoadsEachFile();
+    void failingLoadKeepsEverything_data();
+    void failingLoadKeepsEverything();
+    void droppedFileLoads();
+    void previewFollowsTheDesktopBackground();
+    void screenshots();
+
+private:
+    QTemporaryDir m_pictures;
+};
+
+void MainWindowTest::initTestCase() {
+    QVERIFY(m_pictures.isValid());
+    // The folder the window starts in decides what File1 lists.
+    QVERIFY(QDir::setCurrent(m_pictures.path()));
+}
+
+void MainWindowTest::init() {
+    // The surface's background comes from the desktop; a default desktop's is white, and the
+    // golden texts were made with it.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    QApplication::setPalette(palette);
+    QDir::setCurrent(m_pictures.path());
+}
+
+void MainWindowTest::controlGeometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("place");
+    // Twips divided by 15, relative to the container.
+    QTest::newRow("Frame1") << "Frame1"
+                            << "Form1" << QRect(0, 0, 385, 161);
+    QTest::newRow("Drive1") << "Drive1"
+                            << "Frame1" << QRect(8, 16, 177, 21);
+    QTest::newRow("Dir1") << "Dir1"
+                          << "Frame1" << QRect(8, 40, 177, 111);
+    QTest::newRow("File1") << "File1"
+                           << "Frame1" << QRect(192, 16, 185, 136);
+    QTest::newRow("Frame2") << "Frame2"
+                            << "Form1" << QRect(392, 0, 249, 81);
+    QTest::newRow("Command4") << "Command4"
+                              << "Frame2" << QRect(16, 16, 105, 25);
+    QTest::newRow("Command1") << "Command1"
+                              << "Frame2" << QRect(136, 16, 97, 25);
+    QTest::newRow("Command3") << "Command3"
+                              << "Frame2" << QRect(16, 48, 105, 25);
+    QTest::newRow("Command2") << "Command2"
+                              << "Frame2" << QRect(136, 48, 97, 25);
+    QTest::newRow("Frame3") << "Frame3"
+                            << "Form1" << QRect(392, 88, 385, 73);
+    QTest::newRow("Option1") << "Option1"
+                             << "Frame3" << QRect(8, 24, 89, 17);
+    QTest::newRow("Option2") << "Option2"
+                             << "Frame3" << QRect(8, 48, 121, 17);
+    QTest::newRow("Check4") << "Check4"
+                            << "Frame3" << QRect(224, 24, 153, 17);
+    QTest::newRow("Check1") << "Check1"
+                            << "Frame3" << QRect(224, 48, 97, 17);
+    QTest::newRow("Option3") << "Option3"
+                             << "Form1" << QRect(528, 112, 81, 17);
+    QTest::newRow("Option4") << "Option4"
+                             << "Form1" << QRect(528, 136, 65, 17);
+    QTest::newRow("Picture1") << "Picture1"
+                              << "Form1" << QRect(664, 16, 86, 51);
+    QTest::newRow("Frame4") << "Frame4"
+                            << "Form1" << QRect(0, 160, 777, 265);
+    QTest::newRow("Text2") << "Text2"
+                           << "Frame4" << QRect(8, 16, 761, 241);
+}
+
+void MainWindowTest::controlGeometry() {
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QRect, place);
+    Window window;
+    auto *widget = window.form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), container);
+    QCOMPARE(widget->geometry(), place);
+    QVERIFY(widget->isVisible());
+}
+
+void MainWindowTest::controlTexts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("Frame1") << "Frame1"
+                            << "Diretório da Imagem"
+                            << "" << true << false;
+    QTest::newRow("Drive1") << "Drive1"
+                            << ""
+                            << "Escolha o Driver." << true << false;
+    QTest::newRow("Dir1") << "Dir1"
+                          << ""
+                          << "Escolha o Diretório." << true << false;
+    QTest::newRow("File1") << "File1"
+                           << ""
+                           << "Escolha a Imagem." << true << false;
+    QTest::newRow("Frame2") << "Frame2"
+                            << "Código"
+                            << "" << true << false;
+    QTest::newRow("Command4") << "Command4"
+                              << "Converter &Imagem"
+                              << "Converte em coordenadas a imagem escolhida." << true << false;
+    QTest::newRow("Command1") << "Command1"
+                              << "&Copia Código"
+                              << "Para colar a Imagem use Ctrl+V no local onde o Código será usado."
+                              << false << false;
+    QTest::newRow("Command3") << "Command3"
+                              << "&Limpar Código"
+                              << "Limpa a Tela de Código." << false << false;
+    QTest::newRow("Command2") << "Command2"
+                              << "&Ajuda"
+                              << "Saiba como criar uma Imagem apropriada para ser convertida."
+                              << true << false;
+    QTest::newRow("Frame3") << "Frame3"
+                            << "Controle do Código da Imagem"
+                            << "" << true << false;
+    QTest::newRow("Option1") << "Option1"
+                             << "Código em &C"
+                             << "Gera o Código acompanhado de alguns comandos Básicos em C." << true
+                             << true;
+    QTest::newRow("Option2") << "Option2"
+                             << "Código em &Assembler"
+                             << "Gera o Código acompanhado de alguns comandos Básicos em Assembler."
+                             << true << false;
+    QTest::newRow("Check4") << "Check4"
+                            << "&Somente Código da Imagem"
+                            << "Gera o Código apenas com as coordenadas da imagem, sem os comandos."
+                            << true << false;
+    QTest::newRow("Check1") << "Check1"
+                            << "&Inverter Imagem"
+                            << "Inverte a condição dos Pixels da Imagem." << true << false;
+    QTest::newRow("Option3") << "Option3"
+                             << "&Hexadecimal"
+                             << "" << true << true;
+    QTest::newRow("Option4") << "Option4"
+                             << "&Decimal"
+                             << "" << true << false;
+    QTest::newRow("Picture1") << "Picture1"
+                              << ""
+                              << "" << true << false;
+    QTest::newRow("Frame4") << "Frame4"
+                            << ""
+                            << "" << true << false;
+    QTest::newRow("Text2") << "Text2"
+                           << ""
+                           << "Código gerado com base na imgem escolhida e controle selecionado."
+                           << true << false;
+}
+
+void MainWindowTest::controlTexts() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, toolTip);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+    Window window;
+    auto *widget = window.form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->isChecked(), checked);
+    } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
+        QCOMPARE(frame->title(), text);
+        QCOMPARE(frame->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(widget->toolTip(), toolTip);
+    QCOMPARE(widget->isEnabled(), enabled);
+}
+
+void MainWindowTest::windowProperties() {
+    Window window;
+    Form1 &form = *window.form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Velabrin"));
+    QCOMPARE(form.size(), QSize(778, 424));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!form.windowIcon().isNull());
+    QCOMPARE(form.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+
+    // Centred on the screen: the outer frame's centre is the available area's centre.
+    const QRect area = form.screen()->availableGeometry();
+    const QPoint centre = form.frameGeometry().center();
+    QVERIFY2(qAbs(centre.x() - area.center().x()) <= 4 &&
+                 qAbs(centre.y() - area.center().y()) <= 14,
+             qPrintable(QStringLiteral("centre %1,%2 in %3,%4")
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(area.center().x())
+                            .arg(area.center().y())));
+
+    auto *picture = window.get<PictureBox>("Picture1");
+    QCOMPARE(picture->contentsRect(), QRect(1, 1, 84, 49));
+    QCOMPARE(picture->frameShape(), QFrame::Box);
+    QCOMPARE(picture->frameShadow(), QFrame::Plain);
+    QCOMPARE(picture->cursor().shape(), Qt::BitmapCursor);
+    QCOMPARE(picture->cursor().pixmap().size(), QSize(32, 32));
+    QCOMPARE(window.get<QWidget>("Command2")->cursor().shape(), Qt::WhatsThisCursor);
+    QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+
+    QPlainTextEdit *text2 = window.text2();
+    QCOMPARE(text2->frameShape(), QFrame::NoFrame);
+    QCOMPARE(text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!text2->isReadOnly());
+    QVERIFY(QFontInfo(text2->font()).fixedPitch());
+    QCOMPARE(form.codeText(), kWarningLine + QStringLiteral("\r\n"));
+
+    // The check box painted in the menu bar's colour.
+    auto *check1 = window.get<QCheckBox>("Check1");
+    QVERIFY(check1->autoFillBackground());
+    QCOMPARE(check1->palette().color(QPalette::Window),
+             QApplication::palette("QMenu").color(QPalette::Window));
+
+    // Converting right after start-up converts the start-up picture.
+    QCOMPARE(form.surface().Point(0, 48), kWhite);
+    QCOMPARE(window.preview().pixelColor(40, 46), QColor(Qt::black));
+}
+
+void MainWindowTest::tabOrderAndStartUpFocus() {
+    Window window;
+    QApplication::setActiveWindow(window.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    QCOMPARE(QApplication::focusWidget(), window.get<QWidget>("Drive1"));
+
+    // The declared order, every control in it.
+    const QStringList declared = {"Drive1",   "Dir1",   "File1",    "Option2",  "Option1",
+                                  "Check4",   "Check1", "Command3", "Command4", "Picture1",
+                                  "Command1", "Text2",  "Command2", "Option3",  "Option4"};
+    QWidget *widget = window.get<QWidget>("Drive1");
+    QStringList chain;
+    for (int i = 0; i < declared.size(); ++i) {
+        chain.append(widget->objectName());
+        do
+            widget = widget->nextInFocusChain();
+        while (widget->objectName().isEmpty() ||
+               widget->objectName().startsWith(QLatin1String("qt_")) ||
+               widget->focusPolicy() == Qt::NoFocus);
+    }
+    QCOMPARE(chain, declared);
+
+    // Tab itself skips the disabled buttons and lands on the selected option of each group.
+    QStringList tabbed;
+    for (int i = 0; i < 12; ++i) {
+        tabbed.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(tabbed,
+             (QStringList{"Drive1", "Dir1", "File1", "Option1", "Check4", "Check1", "Command4",
+                          "Picture1", "Text2", "Command2", "Option3", "Drive1"}));
+}
+
+void MainWindowTest::optionGroups() {
+    Window window;
+    window.click("Option2");
+    QVERIFY(window.get<QRadioButton>("Option2")->isChecked());
+    QVERIFY(!window.get<QRadioButton>("Option1")->isChecked());
+    QVERIFY(window.get<QRadioButton>("Option3")->isChecked());
+
+    window.click("Option4");
+    QVERIFY(window.get<QRadioButton>("Option4")->isChecked());
+    QVERIFY(!window.get<QRadioButton>("Option3")->isChecked());
+    QVERIFY(window.get<QRadioButton>("Option2")->isChecked());
+
+    window.click("Option1");
+    QVERIFY(window.get<QRadioButton>("Option1")->isChecked());
+    QVERIFY(window.get<QRadioButton>("Option4")->isChecked());
+}
+
+void MainWindowTest::stateTable() {
+    Window window;
+    QVERIFY(!window.enabled("Command1"));
+    QVERIFY(!window.enabled("Command3"));
+    QCOMPARE(window.form->codeText(), kWarningLine + QStringLiteral("\r\n"));
+
+    window.click("Command4");
+    QVERIFY(window.enabled("Command1"));
+    QVERIFY(window.enabled("Command3"));
+    QCOMPARE(window.form->codeText(), Golden("sample_c.txt"));
+
+    window.click("Command3");
+    QVERIFY(!window.enabled("Command1"));
+    QVERIFY(!window.enabled("Command3"));
+    QCOMPARE(window.form->codeText(), kWarningLine);
+
+    // A conversion is possible in every state and never disables the buttons.
+    window.click("Command4");
+    window.click("Command4");
+    QVERIFY(window.enabled("Command1"));
+    QVERIFY(window.enabled("Command3"));
+    QVERIFY(window.warnings.isEmpty());
+}
+
+void MainWindowTest::convert_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<bool>("byPreview");
+    QTest::addColumn<QString>("golden");
+    const QList<std::tuple<const char *, QStringList, const char *>> options = {
+        {"C", {}, "sample_c.txt"},
+        {"assembler", {"Option2"}, "sample_asm.txt"},
+        {"C decimal image only", {"Option4", "Check4"}, "sample_c_decimal_image_only.txt"},
+        {"assembler decimal inverted image only",
+         {"Option2", "Option4", "Check1", "Check4"},
+         "sample_asm_decimal_inverted_image_only.txt"},
+    };
+    for (const auto &[name, clicks, golden] : options) {
+        QTest::addRow("%s by button", name) << clicks << false << golden;
+        QTest::addRow("%s by preview click", name) << clicks << true << golden;
+    }
+}
+
+void MainWindowTest::convert() {
+    QFETCH(QStringList, clicks);
+    QFETCH(bool, byPreview);
+    QFETCH(QString, golden);
+    Window window;
+    for (const QString &name : clicks)
+        window.click(name.toLatin1().constData());
+    if (byPreview)
+        QTest::mouseClick(window.get<QWidget>("Picture1"), Qt::LeftButton, {}, QPoint(40, 20));
+    else
+        window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden(golden.toLatin1().constData()));
+    QCOMPARE(QApplication::focusWidget(), window.text2());
+    QVERIFY(window.enabled("Command1"));
+}
+
+void MainWindowTest::conversionsFollowOneAnother() {
+    // The generator's state lives on between conversions in one window; with the declarations
+    // back on, every bank again starts with its declaration.
+    Window window;
+    window.click("Check4");
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_c_image_only.txt"));
+    window.click("Check4");
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_c.txt"));
+
+    // A press that ends outside the preview is no click.
+    auto *picture = window.get<QWidget>("Picture1");
+    window.click("Command3");
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(picture, Qt::LeftButton, {}, QPoint(200, 10));
+    QCOMPARE(window.form->codeText(), kWarningLine);
+    QTest::mouseClick(picture, Qt::RightButton, {}, QPoint(10, 10));
+    QCOMPARE(window.form->codeText(), kWarningLine);
+}
+
+void MainWindowTest::copyMatchesTheCommandLine_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("C hexadecimal") << QStringList{} << QStringList{};
+    QTest::newRow("assembler decimal")
+        << QStringList{"Option2", "Option4"} << QStringList{"--asm", "--decimal"};
+    QTest::newRow("C inverted image only")
+        << QStringList{"Check1", "Check4"} << QStringList{"--invert", "--image-only"};
+}
+
+void MainWindowTest::copyMatchesTheCommandLine() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, arguments);
+    Window window;
+    for (const QString &name : clicks)
+        window.click(name.toLatin1().constData());
+    window.click("Command4");
+    window.click("Command1");
+
+    QProcess convert;
+    convert.start(QStringLiteral(VELABRIN_CONVERT), arguments);
+    QVERIFY(convert.waitForFinished(30000));
+    QCOMPARE(convert.exitCode(), 0);
+    const QString expected = QString::fromLatin1(convert.readAllStandardOutput());
+    QVERIFY(expected.contains(QLatin1String("\r\n")));
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QTextCursor cursor = window.text2()->textCursor();
+    QCOMPARE(cursor.selectionStart(), 0);
+    QCOMPARE(cursor.selectionEnd(), window.text2()->document()->characterCount() - 1);
+    QCOMPARE(QApplication::focusWidget(), window.text2());
+}
+
+void MainWindowTest::copyEditedText() {
+    Window window;
+    window.click("Command4");
+    QPlainTextEdit *text2 = window.text2();
+    text2->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(text2, QStringLiteral("// Logotipo"));
+    text2->insertPlainText(QStringLiteral(" çã\u00A0"));
+    QTest::keyClick(text2, Qt::Key_Return);
+    window.click("Command1");
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("// Logotipo çã\u00A0\r\n") + Golden("sample_c.txt"));
+
+    // Cleared, nothing can be copied.
+    window.click("Command3");
+    QVERIFY(!window.enabled("Command1"));
+}
+
+void MainWindowTest::copyWhenTheClipboardIsTaken() {
+    Window window;
+    window.form->setClipboardWriter([](const QString &) { return false; });
+    window.click("Command4");
+    window.click("Command1");
+    QCOMPARE(window.warnings.size(), 1);
+    QVERIFY(window.warnings.first().contains(QStringLiteral("área de transferência")));
+    QCOMPARE(window.form->codeText(), Golden("sample_c.txt"));
+    QVERIFY(window.enabled("Command1"));
+}
+
+void MainWindowTest::sizeLock() {
+    Window window;
+    Form1 &form = *window.form;
+    form.resize(900, 600);
+    QCOMPARE(form.size(), QSize(778, 424));
+    form.resize(300, 200);
+    QCOMPARE(form.size(), QSize(778, 424));
+
+    form.showMinimized();
+    QVERIFY(form.windowState() & Qt::WindowMinimized);
+    form.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(778, 424));
+}
+
+void MainWindowTest::fileListFilterAndOrder() {
+    QTemporaryDir folder;
+    const QString path = folder.path();
+    for (const char *name : {"b.bmp", "A.BMP", "c.Bmp", "Coração.bmp", "a.bmp", "notes.txt",
+                             "photo.png", "x.bmpx", "bmp", ".hidden.bmp", "árvore.bmp"})
+        WriteBmp(path + u'/' + QString::fromUtf8(name), kWhite);
+    QVERIFY(QDir(path).mkdir(QStringLiteral("folder.bmp")));
+
+    QDir::setCurrent(path);
+    Window window;
+    QCOMPARE(window.get<FolderList>("Dir1")->folder(), path);
+    QCOMPARE(window.get<FileList>("File1")->folder(), path);
+    QCOMPARE(window.fileNames(),
+             (QStringList{"A.BMP", "a.bmp", "b.bmp", "c.Bmp", QString::fromUtf8("Coração.bmp"),
+                          QString::fromUtf8("árvore.bmp")}));
+}
+
+void MainWindowTest::joinedPath_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("top folder") << "/"
+                                << "logo.bmp"
+                                << "/logo.bmp";
+    QTest::newRow("folder") << "/home/ana"
+                            << "logo.bmp"
+                            << "/home/ana/logo.bmp";
+    QTest::newRow("folder with separator") << "/home/ana/"
+                                           << "logo.bmp"
+                                           << "/home/ana/logo.bmp";
+    QTest::newRow("drive top folder") << "C:/"
+                                      << "logo.bmp"
+                                      << "C:/logo.bmp";
+    QTest::newRow("accents") << QString::fromUtf8("/mnt/Ação") << QString::fromUtf8("Coração.bmp")
+                             << QString::fromUtf8("/mnt/Ação/Coração.bmp");
+}
+
+void MainWindowTest::joinedPath() {
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, joined);
+    QCOMPARE(JoinedPath(folder, name), joined);
+}
+
+void MainWindowTest::folderChain() {
+    QCOMPARE(FolderChain(QStringLiteral("/")), QStringList{"/"});
+    QCOMPARE(FolderChain(QStringLiteral("/usr/share/")), (QStringList{"/", "/usr", "/usr/share"}));
+
+    // Choosing a file in the top folder names it with one separator.
+    Window window;
+    auto *dir1 = window.get<FolderList>("Dir1");
+    QCOMPARE(dir1->item(0)->text(), QStringLiteral("/"));
+    window.doubleClickFolder(QStringLiteral("/"));
+    QCOMPARE(dir1->folder(), QStringLiteral("/"));
+    QCOMPARE(window.get<FileList>("File1")->folder(), QStringLiteral("/"));
+    QCOMPARE(JoinedPath(window.get<FileList>("File1")->folder(), QStringLiteral("x.bmp")),
+             QStringLiteral("/x.bmp"));
+    QCOMPARE(window.get<QComboBox>("Drive1")->currentText(), QStringLiteral("/"));
+}
+
+void MainWindowTest::folderListOpensOnlyOnDoubleClickOrEnter() {
+    QTemporaryDir top;
+    const QString sub = top.path() + QString::fromUtf8("/Imagens Ação");
+    QVERIFY(QDir().mkpath(sub + QStringLiteral("/Logos")));
+    WriteBmp(sub + QString::fromUtf8("/Coração.bmp"), kBlack);
+    QDir::setCurrent(top.path());
+    Window window;
+    auto *dir1 = window.get<FolderList>("Dir1");
+    const int ancestors = FolderChain(top.path()).size();
+    QCOMPARE(dir1->count(), ancestors + 1);
+    QCOMPARE(dir1->item(ancestors)->text(), QString::fromUtf8("Imagens Ação"));
+
+    // A single click only highlights.
+    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
+                      dir1->visualItemRect(dir1->item(ancestors)).center());
+    QCOMPARE(dir1->folder(), top.path());
+    QVERIFY(window.fileNames().isEmpty());
+
+    window.doubleClickFolder(QString::fromUtf8("Imagens Ação"));
+    QCOMPARE(dir1->folder(), sub);
+    QCOMPARE(window.fileNames(), QStringList{QString::fromUtf8("Coração.bmp")});
+
+    // Enter opens the highlighted folder, here the subfolder after the current one.
+    dir1->setFocus();
+    dir1->setCurrentRow(dir1->count() - 1);
+    QTest::keyClick(dir1, Qt::Key_Return);
+    QCOMPARE(dir1->folder(), sub + QStringLiteral("/Logos"));
+    QVERIFY(window.fileNames().isEmpty());
+
+    // And an ancestor row goes back up.
+    window.doubleClickFolder(QString::fromUtf8("Imagens Ação"));
+    QCOMPARE(dir1->folder(), sub);
+    QVERIFY(window.warnings.isEmpty());
+}
+
+void MainWindowTest::folderThatVanishedKeepsTheList() {
+    QTemporaryDir top;
+    QVERIFY(QDir(top.path()).mkdir(QStringLiteral("gone")));
+    WriteBmp(top.path() + QStringLiteral("/kept.bmp"), kBlack);
+    QDir::setCurrent(top.path());
+    Window window;
+    QVERIFY(QDir(top.path()).rmdir(QStringLiteral("gone")));
+    window.doubleClickFolder(QStringLiteral("gone"));
+    QCOMPARE(window.warnings.size(), 1);
+    QVERIFY2(window.warnings.first().contains(QStringLiteral("gone: a pasta não existe mais")),
+             qPrintable(window.warnings.first()));
+    QCOMPARE(window.get<FolderList>("Dir1")->folder(), top.path());
+    QCOMPARE(window.fileNames(), QStringList{"kept.bmp"});
+}
+
+void MainWindowTest::clickingAFileLoadsIt() {
+    QTemporaryDir top;
+    const QString folder = top.path() + QString::fromUtf8("/Ação");
+    QVERIFY(QDir().mkpath(folder));
+    WriteBmp(folder + QString::fromUtf8("/Coração.bmp"), kBlack);
+    QDir::setCurrent(folder);
+    Window window;
+    window.click("Command4");
+    const QString codeBefore = window.form->codeText();
+
+    window.clickFile(QString::fromUtf8("Coração.bmp"));
+    QCOMPARE(window.form->surface().Point(0, 48), kBlack);
+    QCOMPARE(window.preview().pixelColor(0, 0), QColor(Qt::black));
+    // Nothing else changes: the code and the buttons stay as they were.
+    QCOMPARE(window.form->codeText(), codeBefore);
+    QVERIFY(window.enabled("Command1"));
+    QVERIFY(window.warnings.isEmpty());
+
+    // A click on the file already chosen reads it again.
+    WriteBmp(folder + QString::fromUtf8("/Coração.bmp"), kWhite);
+    window.clickFile(QString::fromUtf8("Coração.bmp"));
+    QCOMPARE(window.form->surface().Point(0, 48), kWhite);
+
+    // Changing the folder keeps the picture until another file is chosen.
+    window.doubleClickFolder(top.path().section(u'/', -1));
+    QCOMPARE(window.form->surface().Point(0, 48), kWhite);
+}
+
+void MainWindowTest::keyboardSelectionLoadsEachFile() {
+    QTemporaryDir folder;
+    WriteBmp(folder.path() + QStringLiteral("/1-black.bmp"), kBlack);
+    WriteBmp(folder.path() + QStringLiteral("/2-red.bmp"), MakePixelColor(255, 0, 0));
+    WriteBmp(folder.path() + QStringLiteral("/3-white.bmp"), kWhite);
+    QDir::setCurrent(folder.path());
+    Window window;
+    auto *file1 = window.get<FileList>("File1");
+    file1->setFocus();
+    // Taking the focus highlights no file, so nothing is loaded yet.
+    QCOMPARE(window.form->surface().Point(20, 30), kBlack);
+    QCOMPARE(file1->fileName(), QString());
+
+    // The first key chooses the first file, as on the desktop, not the one after it.
+    QTest::keyClick(file1, Qt::Key_Down);
+    QCOMPARE(file1->fileName(), QStringLiteral("1-black.bmp"));
+    QTest::keyClick(file1, Qt::Key_Down);
+    QCOMPARE(file1->fileName(), QStringLiteral("2-red.bmp"));
+    QCOMPARE(window.form->surface().Point(20, 30), MakePixelColor(255, 0, 0));
+    QTest::keyClick(file1, Qt::Key_Down);
+    QCOMPARE(window.form->surface().Point(20, 30), kWhite);
+}
+
+void MainWindowTest::failingLoadKeepsEverything_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty file") << QByteArray() << "o arquivo está vazio";
+    QTest::newRow("text") << QByteArray("not a picture at all") << "";
+    QTest::newRow("truncated bitmap") << QByteArray("BM\x10\x00\x00\x00", 6) << "";
+    QTest::newRow("file gone") << QByteArray("<remove>") << "o arquivo não existe";
+}
+
+void MainWindowTest::failingLoadKeepsEverything() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString good = folder.path() + QStringLiteral("/a-good.bmp");
+    const QString bad = folder.path() + QString::fromUtf8("/b-ruim ção.bmp");
+    WriteBmp(good, MakePixelColor(255, 0, 0));
+    WriteText(bad, content);
+    QDir::setCurrent(folder.path());
+    Window window;
+    window.clickFile(QStringLiteral("a-good.bmp"));
+    window.click("Command4");
+    const QImage previewBefore = window.preview();
+    const QString codeBefore = window.form->codeText();
+    if (content == "<remove>")
+        QVERIFY(QFile::remove(bad));
+
+    window.clickFile(QString::fromUtf8("b-ruim ção.bmp"));
+    QCOMPARE(window.warnings.size(), 1);
+    const QString &message = window.warnings.first();
+    QVERIFY2(message.startsWith(QStringLiteral("Não foi possível carregar a imagem ") +
+                                QDir::toNativeSeparators(bad) + QStringLiteral(": ")),
+             qPrintable(message));
+    if (!reason.isEmpty())
+        QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(window.preview(), previewBefore);
+    QCOMPARE(window.form->surface().Point(0, 0), MakePixelColor(255, 0, 0));
+    QCOMPARE(window.form->codeText(), codeBefore);
+    QVERIFY(window.enabled("Command1"));
+    QVERIFY(window.enabled("Command3"));
+}
+
+void MainWindowTest::droppedFileLoads() {
+    QTemporaryDir folder;
+    const QString picture = folder.path() + QString::fromUtf8("/Coração.bmp");
+    WriteBmp(picture, kBlack);
+    Window window;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(picture)});
+    for (QWidget *target :
+         {static_cast<QWidget *>(window.form.get()), window.text2()->viewport()}) {
+        WriteBmp(picture, target == window.form.get() ? kBlack : MakePixelColor(0, 0, 255));
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(window.form->surface().Point(0, 0),
+                 target == window.form.get() ? kBlack : MakePixelColor(0, 0, 255));
+    }
+    // The name was not typed into the code.
+    QCOMPARE(window.form->codeText(), kWarningLine + QStringLiteral("\r\n"));
+}
+
+void MainWindowTest::previewFollowsTheDesktopBackground() {
+    // Row 48 lies below the start-up picture and shows the background.
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Base, QColor(0x20, 0x40, 0x60));
+    QApplication::setPalette(palette);
+    Window window;
+    QCOMPARE(window.form->surface().Point(10, 48), MakePixelColor(0x20, 0x40, 0x60));
+    QCOMPARE(window.preview().pixelColor(10, 48), QColor(0x20, 0x40, 0x60));
+
+    // A desktop whose colours change while the window is open.
+    palette.setColor(QPalette::Base, Qt::white);
+    QApplication::setPalette(palette);
+    QTRY_COMPARE(window.form->surface().Point(10, 48), kWhite);
+    QCOMPARE(window.preview().pixelColor(10, 48), QColor(Qt::white));
+}
+
+void MainWindowTest::screenshots() {
+    // For people to look at; nothing is compared.
+    QVERIFY(QDir().mkpath(QStringLiteral(VELABRIN_SCREENSHOT_DIR)));
+    Window window;
+    QVERIFY(window.form->grab().save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window.png")));
+    window.click("Command4");
+    QVERIFY(window.form->grab().save(
+        QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window_converted.png")));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
