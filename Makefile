@@ -47,17 +47,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The window program arrives with the main window; until then, and on any machine without a
-# display, show what the window would convert first: the start-up picture.
+# Starts the window. On a machine without a display, shows instead what the window converts
+# first: the start-up picture.
 run: build
-	@if [ -x $(BUILD_DIR)/bin/velabrin ] && [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
+	@if [ -n "$${DISPLAY}$${WAYLAND_DISPLAY}" ]; then \
 	    exec $(BUILD_DIR)/bin/velabrin; \
 	fi; \
-	if [ -x $(BUILD_DIR)/bin/velabrin ]; then \
-	    echo "No display here (DISPLAY and WAYLAND_DISPLAY are unset), so no window."; \
-	else \
-	    echo "The window program is not built yet."; \
-	fi; \
+	echo "No display here (DISPLAY and WAYLAND_DISPLAY are unset), so no window."; \
 	echo "The start-up picture converted by velabrin-convert:"; \
 	echo; \
 	$(BUILD_DIR)/bin/velabrin-convert; \
