@@ -105,8 +105,9 @@ fuzz: fuzz-deps
 
 bench: bench-deps configure
 	cmake -S . -B $(BUILD_DIR)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target velabrin-bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velabrin-bench velabrin-window-bench
 	$(BUILD_DIR)/bin/velabrin-bench
+	$(BUILD_DIR)/bin/velabrin-window-bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

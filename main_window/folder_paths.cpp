@@ -87,11 +87,13 @@ bool ReadFolder(const QString &folder, FolderContents &contents, std::error_code
     return true;
 }
 
-QString FolderErrorReason(const std::error_code &error) {
+QString FolderErrorReason(const std::error_code &error, FolderKind kind) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
         return QStringLiteral("acesso negado");
+    // A drive's top folder that is gone is a card or stick taken out.
     if (error == std::errc::no_such_file_or_directory)
-        return QStringLiteral("a pasta não existe mais");
+        return kind == FolderKind::Drive ? QStringLiteral("a unidade não está disponível")
+                                         : QStringLiteral("a pasta não existe mais");
     if (error == std::errc::not_a_directory)
         return QStringLiteral("não é uma pasta");
     if (error == std::errc::no_such_device || error == std::errc::no_such_device_or_address)

@@ -37,8 +37,9 @@ struct FolderContents {
 // system's error when the folder cannot be read (no medium, no access, gone).
 bool ReadFolder(const QString &folder, FolderContents &contents, std::error_code &error);
 
-// A Portuguese phrase for why a folder or drive could not be read.
-QString FolderErrorReason(const std::error_code &error);
+// A Portuguese phrase for why a folder, or a drive's top folder, could not be read.
+enum class FolderKind { Folder, Drive };
+QString FolderErrorReason(const std::error_code &error, FolderKind kind = FolderKind::Folder);
 
 // Where pictures can be reached from. With drive letters, the drives; without, the root file
 // system first, then removable and user media.

@@ -349,13 +349,15 @@ void Form1::Drive1_Change(const Drive &drive) {
     if ((!remembered.isEmpty() && openFolder(remembered, error)) || openFolder(drive.root, error))
         return;
     warn(QStringLiteral("Não foi possível abrir a unidade %1: %2.")
-             .arg(QDir::toNativeSeparators(drive.root), FolderErrorReason(error)));
+             .arg(QDir::toNativeSeparators(drive.root),
+                  FolderErrorReason(error, FolderKind::Drive)));
     m_Drive1->showDriveOf(m_Dir1->folder());
 }
 
 void Form1::Dir1_Change(const QString &folder) {
+    // Opening the folder already shown reads it again, which shows files saved since.
     std::error_code error;
-    if (folder == m_Dir1->folder() || openFolder(folder, error))
+    if (openFolder(folder, error))
         return;
     warn(QStringLiteral("Não foi possível abrir a pasta %1: %2.")
              .arg(QDir::toNativeSeparators(folder), FolderErrorReason(error)));

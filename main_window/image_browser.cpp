@@ -49,9 +49,14 @@ const Drive *DriveList::currentDrive() const {
     return index >= 0 && index < static_cast<int>(m_drives.size()) ? &m_drives[index] : nullptr;
 }
 
+void DriveList::setDriveLister(DriveLister lister) {
+    m_lister = std::move(lister);
+    refreshDrives();
+}
+
 void DriveList::refreshDrives() {
     const QString shownRoot = currentDrive() ? currentDrive()->root : QString();
-    m_drives = ListDrives();
+    m_drives = m_lister();
     const QSignalBlocker blocker(this);
     clear();
     for (const Drive &drive : m_drives)

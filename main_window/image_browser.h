@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QListWidget>
 
+#include <functional>
 #include <vector>
 
 namespace velabrin {
@@ -15,6 +16,10 @@ class DriveList : public QComboBox {
     Q_OBJECT
 public:
     explicit DriveList(QWidget *parent = nullptr);
+
+    // Where the drives come from; ListDrives unless replaced.
+    using DriveLister = std::function<std::vector<Drive>()>;
+    void setDriveLister(DriveLister lister);
 
     const std::vector<Drive> &drives() const { return m_drives; }
     const Drive *currentDrive() const;
@@ -32,6 +37,7 @@ protected:
 private:
     void onActivated(int index);
 
+    DriveLister m_lister = ListDrives;
     std::vector<Drive> m_drives;
     int m_shownIndex = -1;
 };

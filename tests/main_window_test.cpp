@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +116,7 @@ private slots:
     void windowProperties();
     void tabOrderAndStartUpFocus();
     void optionGroups();
+    void accessLetters();
     void stateTable();
     void convert_data();
     void convert();
@@ -130,6 +132,8 @@ private slots:
     void folderChain();
     void folderListOpensOnlyOnDoubleClickOrEnter();
     void folderThatVanishedKeepsTheList();
+    void driveIndexFor();
+    void changingTheDrive();
     void clickingAFileLoadsIt();
     void keyboardSelectionLoadsEachFile();
     void failingLoadKeepsEverything_data();
@@ -403,6 +407,40 @@ void MainWindowTest::optionGroups() {
     QVERIFY(window.get<QRadioButton>("Option4")->isChecked());
 }
 
+void MainWindowTest::accessLetters() {
+    Window window;
+    Form1 *form = window.form.get();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const auto focused = [] { return QApplication::focusWidget()->objectName(); };
+
+    // A letter of one control only clicks it (Qt shows the press for a moment first).
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(window.get<QRadioButton>("Option4")->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(window.get<QCheckBox>("Check4")->isChecked());
+
+    // A letter two controls share moves the focus between them and acts on neither.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    const QString first = focused();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
+    const QString second = focused();
+    QCOMPARE(QSet<QString>({first, second}), QSet<QString>({"Command4", "Check1"}));
+    QTest::qWait(200);
+    QVERIFY(!window.get<QCheckBox>("Check1")->isChecked());
+    QCOMPARE(form->codeText(), kWarningLine + QStringLiteral("\r\n"));
+
+    // While "&Copia Código" is disabled, Alt+C belongs to "Código em &C" alone.
+    window.click("Option2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(window.get<QRadioButton>("Option1")->isChecked());
+
+    // "&Ajuda" asks for the help window.
+    QSignalSpy help(form, &Form1::helpRequested);
+    window.click("Command2");
+    QCOMPARE(help.count(), 1);
+}
+
 void MainWindowTest::stateTable() {
     Window window;
     QVERIFY(!window.enabled("Command1"));
@@ -666,6 +704,53 @@ void MainWindowTest::folderThatVanishedKeepsTheList() {
              qPrintable(window.warnings.first()));
     QCOMPARE(window.get<FolderList>("Dir1")->folder(), top.path());
     QCOMPARE(window.fileNames(), QStringList{"kept.bmp"});
+}
+
+void MainWindowTest::driveIndexFor() {
+    const std::vector<Drive> drives = {{"/", "/"}, {"/media/ana/CARTAO/", "/media/ana/CARTAO"}};
+    QCOMPARE(DriveIndexFor(drives, QStringLiteral("/")), 0);
+    QCOMPARE(DriveIndexFor(drives, QStringLiteral("/home/ana")), 0);
+    QCOMPARE(DriveIndexFor(drives, QStringLiteral("/media/ana/CARTAO")), 1);
+    QCOMPARE(DriveIndexFor(drives, QStringLiteral("/media/ana/CARTAO/fotos")), 1);
+    QCOMPARE(DriveIndexFor(drives, QStringLiteral("/media/ana/CARTAO2")), 0);
+
+    const std::vector<Drive> listed = ListDrives();
+    QVERIFY(!listed.empty());
+    QCOMPARE(listed.front().root, QStringLiteral("/"));
+}
+
+void MainWindowTest::changingTheDrive() {
+    QTemporaryDir card;
+    QTemporaryDir start;
+    WriteBmp(card.path() + QStringLiteral("/card.bmp"), kBlack);
+    const QString gone = card.path() + QStringLiteral("-taken-out/");
+    QDir::setCurrent(start.path());
+    Window window;
+    auto *drive1 = window.get<DriveList>("Drive1");
+    drive1->setDriveLister([&] {
+        return std::vector<Drive>{{"/", "/"}, {card.path() + u'/', "cartao"}, {gone, "vazio"}};
+    });
+    QCOMPARE(drive1->currentText(), QStringLiteral("/"));
+
+    emit drive1->activated(1);
+    QCOMPARE(window.get<FolderList>("Dir1")->folder(), card.path() + u'/');
+    QCOMPARE(window.fileNames(), QStringList{"card.bmp"});
+    QCOMPARE(drive1->currentText(), QStringLiteral("cartao"));
+
+    // Back on the first drive, the folder last shown there.
+    drive1->setCurrentIndex(0);
+    emit drive1->activated(0);
+    QCOMPARE(window.get<FolderList>("Dir1")->folder(), start.path());
+
+    // A drive that cannot be read: the lists stay where they were.
+    drive1->setCurrentIndex(2);
+    emit drive1->activated(2);
+    QCOMPARE(window.warnings.size(), 1);
+    QCOMPARE(window.warnings.first(),
+             QStringLiteral("Não foi possível abrir a unidade %1: a unidade não está disponível.")
+                 .arg(gone));
+    QCOMPARE(drive1->currentText(), QStringLiteral("/"));
+    QCOMPARE(window.get<FolderList>("Dir1")->folder(), start.path());
 }
 
 void MainWindowTest::clickingAFileLoadsIt() {
