@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,18 +84,47 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
+// What the probe wrote to its error stream: kept out of the table (Qt warns about a missing
+// XDG_RUNTIME_DIR on every start), but told when the probe fails.
+class CapturedErrors {
+public:
+    CapturedErrors() : m_fd(memfd_create("velabrin-startup-probe-stderr", MFD_CLOEXEC)) {}
+    ~CapturedErrors() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    CapturedErrors(const CapturedErrors &) = delete;
+    CapturedErrors &operator=(const CapturedErrors &) = delete;
+
+    int fd() const { return m_fd; }
+    std::string text() const {
+        std::string text;
+        char buffer[512];
+        ssize_t count = 0;
+        while (m_fd >= 0 &&
+               (count = pread(m_fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+            text.append(buffer, static_cast<std::size_t>(count));
+        return text.empty() ? std::string() : ":\n" + text;
+    }
+
+private:
+    int m_fd;
+};
+
 // Seconds from spawning the probe to its byte, or nothing with the reason in `error`.
 std::optional<double> TimeOneStartUp(const char *window, std::string &error) {
     static ProbeEnvironment environment;
     const std::string probe = ProbePath().string();
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        error = "could not create a pipe";
+    CapturedErrors errors;
+    if (errors.fd() < 0 || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        error = "could not create a pipe for the probe";
         return std::nullopt;
     }
     FileActions actions;
-    // dup2 clears close-on-exec on the copy only, so the probe keeps its standard output alone.
+    // dup2 clears close-on-exec on the copies only, so the probe inherits nothing else of ours.
     posix_spawn_file_actions_adddup2(actions.get(), pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), errors.fd(), STDERR_FILENO);
     std::vector<char *> arguments = {const_cast<char *>(probe.c_str()), const_cast<char *>(window),
                                      nullptr};
 
@@ -120,11 +150,12 @@ std::optional<double> TimeOneStartUp(const char *window, std::string &error) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!painted) {
-        error = std::string("the ") + window + " probe never reported its first paint";
+        error =
+            std::string("the ") + window + " probe never reported its first paint" + errors.text();
         return std::nullopt;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = std::string("the ") + window + " probe failed after painting";
+        error = std::string("the ") + window + " probe failed after painting" + errors.text();
         return std::nullopt;
     }
     return std::chrono::duration<double>(end - start).count();

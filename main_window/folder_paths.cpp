@@ -62,6 +62,16 @@ void SortNames(QStringList &names) {
     });
 }
 
+static bool IsHidden(const QString &folder, const QString &name) {
+#ifdef _WIN32
+    return QFileInfo(JoinedPath(folder, name)).isHidden();
+#else
+    // A leading dot is all that hides a name here; asking QFileInfo would cost a stat per file.
+    Q_UNUSED(folder);
+    return name.startsWith(u'.');
+#endif
+}
+
 bool ReadFolder(const QString &folder, FolderContents &contents, std::error_code &error) {
     namespace fs = std::filesystem;
     contents = {};
@@ -73,7 +83,7 @@ bool ReadFolder(const QString &folder, FolderContents &contents, std::error_code
         if (error)
             return false;
         const QString name = FromFilesystemPath(it->path().filename());
-        if (QFileInfo(JoinedPath(folder, name)).isHidden())
+        if (IsHidden(folder, name))
             continue;
         // Follows links, as a file manager does: a link to a folder is a folder to open.
         std::error_code kindError;

@@ -310,7 +310,6 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Command3_Click() {
-    m_Text2->clear();
     m_Text2->setPlainText(QString::fromUtf8(kWarning));
     m_codeState = CodeState::Cleared;
     updateActions();

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
 #include <memory>
 
 using namespace velabrin;
@@ -132,6 +133,8 @@ private slots:
     void folderChain();
     void folderListOpensOnlyOnDoubleClickOrEnter();
     void folderThatVanishedKeepsTheList();
+    void folderErrorReason_data();
+    void folderErrorReason();
     void driveIndexFor();
     void changingTheDrive();
     void clickingAFileLoadsIt();
@@ -704,6 +707,30 @@ void MainWindowTest::folderThatVanishedKeepsTheList() {
              qPrintable(window.warnings.first()));
     QCOMPARE(window.get<FolderList>("Dir1")->folder(), top.path());
     QCOMPARE(window.fileNames(), QStringList{"kept.bmp"});
+}
+
+void MainWindowTest::folderErrorReason_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("drive");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no access") << EACCES << false << "acesso negado";
+    QTest::newRow("folder gone") << ENOENT << false << "a pasta não existe mais";
+    QTest::newRow("drive gone") << ENOENT << true << "a unidade não está disponível";
+#ifdef ENOMEDIUM
+    QTest::newRow("no medium") << ENOMEDIUM << true << "não há mídia na unidade";
+#endif
+    QTest::newRow("read error") << EIO << true << "erro de leitura na unidade";
+    QTest::newRow("not a folder") << ENOTDIR << false << "não é uma pasta";
+    QTest::newRow("anything else")
+        << ELOOP << false << QStringLiteral("a pasta não pôde ser lida (erro %1)").arg(ELOOP);
+}
+
+void MainWindowTest::folderErrorReason() {
+    QFETCH(int, error);
+    QFETCH(bool, drive);
+    QFETCH(QString, reason);
+    const std::error_code code(error, std::generic_category());
+    QCOMPARE(FolderErrorReason(code, drive ? FolderKind::Drive : FolderKind::Folder), reason);
 }
 
 void MainWindowTest::driveIndexFor() {
