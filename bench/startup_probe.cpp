@@ -1,6 +1,7 @@
-// Starts either the program's main window or the plainest Qt Widgets window of the same size,
-// and writes one byte to standard output once the window has been painted for the first time.
-// velabrin-window-bench times a fresh process from its start to that byte.
+// Starts the program's main window, the plainest Qt Widgets window of the same size, or that
+// window with one line of text, and writes one byte to standard output once the window has been
+// painted for the first time. velabrin-window-bench times a fresh process from its start to that
+// byte.
 
 #include "form1.h"
 #include "generator_state.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMetaObject>
 #include <QObject>
 #include <QWidget>
@@ -70,6 +72,19 @@ int RunMinimal(int argc, char *argv[]) {
     return application.exec();
 }
 
+// The bare window plus one line of text: what the font set-up alone adds to any window that
+// shows words, which the bare window never pays.
+int RunText(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    QWidget window;
+    window.resize(velabrin::Form1::kClientWidth, velabrin::Form1::kClientHeight);
+    auto *line = new QLabel(QString::fromUtf8(velabrin::Form1::kWarning), &window);
+    line->move(8, 8);
+    FirstPaintReporter reporter(window);
+    window.show();
+    return application.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -77,6 +92,8 @@ int main(int argc, char *argv[]) {
         return RunForm1(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "minimal") == 0)
         return RunMinimal(argc, argv);
-    std::fprintf(stderr, "usage: %s form1|minimal\n", argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "text") == 0)
+        return RunText(argc, argv);
+    std::fprintf(stderr, "usage: %s form1|minimal|text\n", argv[0]);
     return 2;
 }

@@ -40,7 +40,8 @@ using Clock = std::chrono::steady_clock;
 
 // -----------------------------------------------------------------------------------------------
 // Start-up, timed across a process boundary: a program's start-up includes loading the toolkit,
-// which an in-process timing would have paid for long before.
+// which an in-process timing would have paid for long before. Every timing here is manual, so the
+// CPU column counts only this process's side (spawning, settling) and measures nothing.
 
 constexpr int kStartUpRuns = 30;
 constexpr int kPaintTimeoutMs = 30000;
@@ -161,6 +162,10 @@ std::optional<double> TimeOneStartUp(const char *window, std::string &error) {
     return std::chrono::duration<double>(end - start).count();
 }
 
+// Each timing's median, in the table and in the ratios: one slow iteration, from a busy moment
+// of the machine, moves the mean but not the median.
+constexpr const char *kMedianCounter = "median_ms";
+
 double Median(std::vector<double> values) {
     if (values.empty())
         return 0;
@@ -186,17 +191,24 @@ void StartUp(benchmark::State &state, const char *window) {
         state.SetIterationTime(*seconds);
         times.push_back(*seconds);
     }
-    // One slow start, from a busy moment of the machine, moves the mean but not the median.
-    state.counters["median_ms"] = Median(times) * 1e3;
+    state.counters[kMedianCounter] = Median(times) * 1e3;
 }
 
 void StartUpMinimalWindow(benchmark::State &state) {
     StartUp(state, "minimal");
 }
+// Not the floor, but where the gap to it starts: any window that shows text pays for it.
+void StartUpMinimalWindowWithText(benchmark::State &state) {
+    StartUp(state, "text");
+}
 void StartUpForm1(benchmark::State &state) {
     StartUp(state, "form1");
 }
 BENCHMARK(StartUpMinimalWindow)
+    ->UseManualTime()
+    ->Iterations(kStartUpRuns)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpMinimalWindowWithText)
     ->UseManualTime()
     ->Iterations(kStartUpRuns)
     ->Unit(benchmark::kMillisecond);
@@ -282,13 +294,16 @@ void ClickConvert(benchmark::State &state) {
         return;
     }
     const QString settled = form.code()->document()->toRawText();
+    std::vector<double> times;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         form.convert()->click();
         const Clock::time_point end = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        times.push_back(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(times.back());
         Settle();
     }
+    state.counters[kMedianCounter] = Median(times) * 1e3;
     if (form.code()->document()->toRawText() != settled) {
         state.SkipWithError("the clicks did not all show the same text");
         return;
@@ -330,18 +345,19 @@ void SetPlainTextAlone(benchmark::State &state) {
     }
     window.show();
     Settle();
+    std::vector<double> times;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         box->setPlainText(text);
         const Clock::time_point end = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        times.push_back(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(times.back());
         Settle();
     }
+    state.counters[kMedianCounter] = Median(times) * 1e3;
     SetTextCounters(state, *box);
 }
 BENCHMARK(SetPlainTextAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-// -----------------------------------------------------------------------------------------------
 
 // The console table as usual, then each of Form1's timings over its floor.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -356,6 +372,11 @@ public:
             Timing &timing = m_timings[run.run_name.function_name];
             timing.seconds += run.real_accumulated_time;
             timing.iterations += static_cast<double>(run.iterations);
+            if (const auto median = run.counters.find(kMedianCounter);
+                median != run.counters.end()) {
+                timing.medianSum += median->second.value;
+                ++timing.medianRuns;
+            }
         }
     }
 
@@ -364,10 +385,19 @@ public:
         const auto base = m_timings.find(floor);
         if (found == m_timings.end() || base == m_timings.end())
             return;
-        const double measuredMean = found->second.seconds / found->second.iterations;
-        const double floorMean = base->second.seconds / base->second.iterations;
-        std::printf("%-44s %6.2f  (%.3f ms / %.3f ms; aim: at most %.1f)\n", what,
-                    measuredMean / floorMean, measuredMean * 1e3, floorMean * 1e3, kAim);
+        const Timing &top = found->second;
+        const Timing &bottom = base->second;
+        const double topMean = top.seconds / top.iterations * 1e3;
+        const double bottomMean = bottom.seconds / bottom.iterations * 1e3;
+        std::printf("%-42s %5.2f  (means %.3f ms / %.3f ms", what, topMean / bottomMean, topMean,
+                    bottomMean);
+        if (top.medianRuns > 0 && bottom.medianRuns > 0) {
+            const double topMedian = top.medianSum / top.medianRuns;
+            const double bottomMedian = bottom.medianSum / bottom.medianRuns;
+            std::printf("; medians %.3f ms / %.3f ms = %.2f", topMedian, bottomMedian,
+                        topMedian / bottomMedian);
+        }
+        std::printf("; aim: at most %.1f)\n", kAim);
     }
 
 private:
@@ -375,6 +405,8 @@ private:
     struct Timing {
         double seconds = 0;
         double iterations = 0;
+        double medianSum = 0;
+        int medianRuns = 0;
     };
     std::map<std::string, Timing> m_timings;
 };
@@ -398,6 +430,8 @@ int main(int argc, char **argv) {
     std::printf("\n");
     reporter.PrintRatio("Form1 start-up / minimal window start-up", "StartUpForm1",
                         "StartUpMinimalWindow");
+    reporter.PrintRatio("Form1 start-up / minimal window with text", "StartUpForm1",
+                        "StartUpMinimalWindowWithText");
     reporter.PrintRatio("Convert click / setPlainText alone", "ClickConvert", "SetPlainTextAlone");
     std::fflush(stdout);
     benchmark::Shutdown();
