@@ -6,15 +6,22 @@
 namespace velabrin {
 namespace {
 
-std::string Hexadecimal(int value) {
-    char digits[8];
-    // 0..255 always fits, so the result needs no error check.
-    std::string text(digits, std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr);
-    for (char &c : text) {
-        if (c >= 'a' && c <= 'f')
-            c = static_cast<char>(c - 'a' + 'A');
+// Numbers are written into the state's strings in place: a conversion writes about a thousand
+// of them, and a temporary string for each would cost more than the rest of the conversion.
+void AssignDecimal(std::string &text, int value) {
+    char digits[12];
+    // Any int fits in 12 characters, so the result needs no error check.
+    text.assign(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+}
+
+void AssignHexadecimal(std::string &text, int value) {
+    char digits[12];
+    char *end = std::to_chars(std::begin(digits), std::end(digits), value, 16).ptr;
+    for (char *c = digits; c != end; ++c) {
+        if (*c >= 'a' && *c <= 'f')
+            *c = static_cast<char>(*c - 'a' + 'A');
     }
-    return text;
+    text.assign(digits, end);
 }
 
 int ReadNumber(const std::string &text) {
@@ -52,68 +59,70 @@ void Generator::ConvertImage() {
 
 void Generator::Conversor() {
     GeneratorState &s = m_state;
+    // The answers cannot change while a conversion runs (the window does not respond until it
+    // ends), so each is asked once rather than for every column.
     const bool assembler = m_options.language() == Language::Assembler;
     const bool c = !assembler;
+    const bool hexadecimal = m_options.base() == NumberBase::Hexadecimal;
+    const bool invert = m_options.invert();
+    const bool imageOnly = m_options.imageOnly();
+
+    // The prefixes and the assembler lead depend on the answers alone, and nothing reads them
+    // while the columns are written, so they are set once for all 84 columns.
+    s.CPrefix = c && hexadecimal ? "0x" : "";
+    s.AsmPrefix = hexadecimal && assembler ? "0x" : ".";
+    s.AsmLead = !imageOnly && assembler ? "    RETLW   " : "   ";
 
     s.PosY = s.StartRow;
     s.PosX = s.StartColumn;
     for (int column = 0; column < kBankColumns; ++column) {
-        s.ColumnSum = 0;
-        s.BitWeight = 0;
-        s.PixelBit = 0;
-        s.ColumnText = "0";
+        // The column is summed in locals and left in the state as the last row made it.
+        const auto x = static_cast<std::int32_t>(s.PosX);
+        float y = s.PosY;
+        PixelColor pixel = s.PixelValue;
+        int bit = 0;
+        int weight = 0;
+        int sum = 0;
         for (int i = 1; i <= kBankRows; ++i) {
-            s.PixelValue = m_surface.Point(static_cast<std::int32_t>(s.PosX),
-                                           static_cast<std::int32_t>(s.PosY));
+            pixel = m_surface.Point(x, static_cast<std::int32_t>(y));
             // Between the two thresholds the bit of the row above stands; -1 (no pixel) is dark.
-            if (s.PixelValue < 1000)
-                s.PixelBit = 0;
-            if (s.PixelValue > 100000)
-                s.PixelBit = 1;
-            s.BitWeight = static_cast<std::int16_t>(1 << (i - 1));
-            s.BitWeight = static_cast<std::int16_t>(s.PixelBit * s.BitWeight);
-            s.ColumnSum = static_cast<std::int16_t>(s.ColumnSum + s.BitWeight);
-            s.PosY = s.PosY + 1;
+            // Written without branches: on a busy picture they would be mispredicted half the
+            // time.
+            bit = static_cast<int>(pixel > 100000) | (bit & static_cast<int>(pixel >= 1000));
+            weight = bit << (i - 1);
+            sum += weight;
+            y = y + 1;
         }
-        s.ColumnText = std::to_string(column);
+        s.PixelValue = pixel;
+        s.PixelBit = static_cast<std::int16_t>(bit);
+        s.BitWeight = static_cast<std::int16_t>(weight);
+        s.ColumnSum = static_cast<std::int16_t>(sum);
+        s.PosY = y;
+        // ColumnText reads back as `column` below, which the header routines also rely on.
+        AssignDecimal(s.ColumnText, column);
 
         // The sum counts light pixels; a 1 bit turns a display pixel on, so it is dark unless
         // the picture is inverted.
-        const int value = m_options.invert() ? s.ColumnSum : 255 - s.ColumnSum;
+        const int value = invert ? s.ColumnSum : 255 - s.ColumnSum;
         m_bytes.push_back(static_cast<std::uint8_t>(value));
-        s.ValueText = std::to_string(value);
+        if (hexadecimal)
+            AssignHexadecimal(s.ValueText, value);
+        else
+            AssignDecimal(s.ValueText, value);
 
-        if (c && m_options.base() == NumberBase::Hexadecimal) {
-            s.ValueText = Hexadecimal(value);
-            s.CPrefix = "0x";
-        } else {
-            s.CPrefix = "";
-        }
-
-        if (m_options.base() != NumberBase::Decimal && assembler) {
-            s.ValueText = Hexadecimal(value);
-            s.AsmPrefix = "0x";
-        } else {
-            s.AsmPrefix = ".";
-        }
-
-        if (!m_options.imageOnly() && assembler) {
+        if (!imageOnly && assembler)
             Cabecario_Assembler();
-            s.AsmLead = "    RETLW   ";
-        } else {
-            s.AsmLead = "   ";
-        }
 
-        if (!m_options.imageOnly() && !assembler)
+        if (!imageOnly && !assembler)
             Cabecario_C();
 
         if (assembler) {
             m_text.append(s.AsmLead);
             m_text.append(s.AsmPrefix);
             m_text.append(s.ValueText);
-            s.ValueText = "";
+            s.ValueText.clear();
             m_text.append("\r\n");
-            if (columnNumber() == 83 && !m_options.imageOnly()) {
+            if (column == 83 && !imageOnly) {
                 m_text.append("\r\n");
                 m_text.append("    RETLW   00");
                 m_text.append("\r\n");
@@ -124,7 +133,7 @@ void Generator::Conversor() {
         }
 
         if (c) {
-            if (columnNumber() != 83 && s.StartRow >= 0 && s.StartRow <= 41)
+            if (column != 83 && s.StartRow >= 0 && s.StartRow <= 41 && s.CSeparator != ",")
                 s.CSeparator = ",";
             m_text.append(s.CHeader);
             m_text.append(s.CPrefix);
@@ -134,14 +143,14 @@ void Generator::Conversor() {
             s.PosX = s.PosX + 1;
         }
 
-        s.ValueText = "";
+        s.ValueText.clear();
     }
 }
 
 void Generator::Cabecario_C() {
     const int column = columnNumber();
     if (column != 0) {
-        m_state.CHeader = "";
+        m_state.CHeader.clear();
     } else if (auto bank = BankNumber(m_state.StartRow)) {
         m_state.CHeader = "char const grafico" + std::to_string(*bank) + "[84]={";
     }

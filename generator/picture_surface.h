@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -37,7 +38,11 @@ public:
     }
 
 private:
-    std::size_t index(std::int32_t x, std::int32_t y) const;
+    std::size_t index(std::int32_t x, std::int32_t y) const {
+        assert(x >= 0 && x < m_keptWidth && y >= 0 && y < m_keptHeight);
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_keptWidth) +
+               static_cast<std::size_t>(x);
+    }
 
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
@@ -61,7 +66,20 @@ public:
     const std::optional<Picture> &picture() const { return m_picture; }
 
     void SetPicture(Picture picture);
-    PixelColor Point(std::int32_t x, std::int32_t y) const;
+
+    // Inline: a conversion reads every one of the surface's pixels through here.
+    PixelColor Point(std::int32_t x, std::int32_t y) const {
+        if (x < 0 || x >= Width || y < 0 || y >= Height)
+            return kNoPixel;
+        // A picture may leave pixels uncovered inside its area too (run-length files that skip
+        // them, fully transparent ones); the background shows there as beyond its edges.
+        if (m_picture && x < m_picture->keptWidth() && y < m_picture->keptHeight()) {
+            const PixelColor color = m_picture->pixel(x, y);
+            if (color != kNoPixel)
+                return color;
+        }
+        return m_background;
+    }
 
 private:
     PixelColor m_background;

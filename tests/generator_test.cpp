@@ -442,5 +442,70 @@ TEST(CarryOverTest, EachConversionHasItsOwnLayout) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+
+// The program-wide values as the last column of bank 6 leaves them: its last pixel read is
+// (83, 48), and PosY is back at the bank's start row.
+struct EndStateCase {
+    const char *name;
+    Language language;
+    NumberBase base;
+    bool imageOnly;
+    PixelColor lastPixel;
+    std::int32_t pixelValue;
+    std::int16_t pixelBit;
+    std::int16_t bitWeight;
+    std::int16_t columnSum;
+    const char *cPrefix;
+    const char *asmPrefix;
+    const char *asmLead;
+    const char *cSeparator;
+};
+
+class EndStateTest : public ::testing::TestWithParam<EndStateCase> {};
+
+TEST_P(EndStateTest, LastColumnLeavesItsValues) {
+    const EndStateCase &c = GetParam();
+    Bench bench;
+    // Column 83 light down to row 47, its last pixel as the case says.
+    bench.surface.SetPicture(WhiteWith({{83, 48, c.lastPixel}}));
+    bench.options.m_language = c.language;
+    bench.options.m_base = c.base;
+    bench.options.m_imageOnly = c.imageOnly;
+    bench.convert();
+    const GeneratorState &state = bench.state;
+    EXPECT_EQ(state.PosX, 84);
+    EXPECT_EQ(state.PosY, 41);
+    EXPECT_EQ(state.StartRow, 41);
+    EXPECT_EQ(state.PixelValue, c.pixelValue);
+    EXPECT_EQ(state.PixelBit, c.pixelBit);
+    EXPECT_EQ(state.BitWeight, c.bitWeight);
+    EXPECT_EQ(state.ColumnSum, c.columnSum);
+    EXPECT_EQ(state.ColumnText, "83");
+    EXPECT_EQ(state.ValueText, "");
+    EXPECT_EQ(state.CPrefix, c.cPrefix);
+    EXPECT_EQ(state.AsmPrefix, c.asmPrefix);
+    EXPECT_EQ(state.AsmLead, c.asmLead);
+    EXPECT_EQ(state.CHeader, "");
+    EXPECT_EQ(state.CSeparator, c.cSeparator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterConversion, EndStateTest,
+    ::testing::Values(EndStateCase{"c_hex_white", Language::C, NumberBase::Hexadecimal, false,
+                                   kWhite, kWhite, 1, 128, 255, "0x", ".", "   ", "};"},
+                      EndStateCase{"c_decimal_black", Language::C, NumberBase::Decimal, false,
+                                   kBlack, kBlack, 0, 0, 127, "", ".", "   ", "};"},
+                      // A grey between the thresholds keeps the bit of the row above: light.
+                      EndStateCase{"c_image_only_grey", Language::C, NumberBase::Hexadecimal, true,
+                                   50000, 50000, 1, 128, 255, "0x", ".", "   ", ","},
+                      EndStateCase{"asm_hex_white", Language::Assembler, NumberBase::Hexadecimal,
+                                   false, kWhite, kWhite, 1, 128, 255, "", "0x", "    RETLW   ",
+                                   ""},
+                      EndStateCase{"asm_decimal_image_only_black", Language::Assembler,
+                                   NumberBase::Decimal, true, kBlack, kBlack, 0, 0, 127, "", ".",
+                                   "   ", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace velabrin
