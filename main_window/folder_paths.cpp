@@ -10,11 +10,66 @@
 
 namespace velabrin {
 
+#ifndef _WIN32
+namespace {
+
+// A byte that is not part of valid UTF-8 travels as the lone surrogate U+DC80..U+DCFF, so that
+// a name written in another encoding (archives and sticks from old Windows machines) still
+// names its file when it comes back; Qt's own conversion would turn it into U+FFFD for good.
+constexpr char16_t kEscapeBase = 0xDC00;
+
+// The length of the valid UTF-8 sequence at `at`, or 0: overlong forms, encoded surrogates
+// and values past U+10FFFF are not valid.
+std::size_t Utf8SequenceLength(const std::string &bytes, std::size_t at, char32_t &value) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        value = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+#endif
+
 std::filesystem::path ToFilesystemPath(const QString &path) {
 #ifdef _WIN32
     return std::filesystem::path(path.toStdWString());
 #else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    // Runs between escaped bytes are plain UTF-16 and convert as a whole.
+    std::string bytes;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        const char16_t unit = i < path.size() ? path.at(i).unicode() : 0;
+        const bool escaped = unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+        if (i < path.size() && !escaped)
+            continue;
+        bytes += QStringView(path).mid(run, i - run).toUtf8().toStdString();
+        if (escaped)
+            bytes += static_cast<char>(unit - kEscapeBase);
+        run = i + 1;
+    }
+    return std::filesystem::path(bytes);
 #endif
 }
 
@@ -22,7 +77,22 @@ QString FromFilesystemPath(const std::filesystem::path &path) {
 #ifdef _WIN32
     return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
 #else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+    const std::string &bytes = path.native();
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (std::size_t at = 0; at < bytes.size();) {
+        char32_t value = 0;
+        if (const std::size_t length = Utf8SequenceLength(bytes, at, value)) {
+            const char32_t one[] = {value};
+            text += QString::fromUcs4(one, 1);
+            at += length;
+        } else {
+            text +=
+                QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
+            ++at;
+        }
+    }
+    return text;
 #endif
 }
 
@@ -41,12 +111,17 @@ QString JoinedPath(const QString &folder, const QString &name) {
 }
 
 QStringList FolderChain(const QString &folder) {
+    // Worked out on the names alone: asking the file system would fail for a folder whose name
+    // it cannot take back from Qt.
+    std::filesystem::path path = ToFilesystemPath(folder).lexically_normal();
+    if (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path(); // "/usr/share/" is "/usr/share"
     QStringList chain;
-    QDir dir(QDir::cleanPath(QDir(folder).absolutePath()));
     for (;;) {
-        chain.prepend(dir.path());
-        if (dir.isRoot() || !dir.cdUp())
+        chain.prepend(QDir::fromNativeSeparators(FromFilesystemPath(path)));
+        if (!path.has_relative_path())
             break;
+        path = path.parent_path();
     }
     return chain;
 }

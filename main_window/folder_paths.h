@@ -10,7 +10,8 @@
 namespace velabrin {
 
 // Paths travel through the window as QStrings with '/' separators; the file system wants its
-// native form, which on Linux is whatever bytes the name has (not always valid UTF-8).
+// native form, which on Linux is whatever bytes the name has (not always valid UTF-8). The two
+// conversions give back exactly what they were given.
 std::filesystem::path ToFilesystemPath(const QString &path);
 QString FromFilesystemPath(const std::filesystem::path &path);
 

@@ -27,6 +27,8 @@
 #include <QScreen>
 #include <QTextDocument>
 
+#include <filesystem>
+
 namespace velabrin {
 
 namespace {
@@ -273,7 +275,9 @@ void Form1::Form_Load() {
 
     // Should the current folder be gone or closed to us, start somewhere that can be read.
     std::error_code error;
-    if (!openFolder(QDir::currentPath(), error) && !openFolder(QDir::homePath(), error))
+    std::error_code noCurrent;
+    const QString current = FromFilesystemPath(std::filesystem::current_path(noCurrent));
+    if (!openFolder(current, error) && !openFolder(QDir::homePath(), error))
         openFolder(QDir::rootPath(), error);
 
     m_state.PosX = 0;

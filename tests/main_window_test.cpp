@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 
 using namespace velabrin;
@@ -131,6 +133,9 @@ private slots:
     void joinedPath_data();
     void joinedPath();
     void folderChain();
+    void nativeNamesComeBackUnchanged_data();
+    void nativeNamesComeBackUnchanged();
+    void fileNamedInAnotherEncodingLoads();
     void folderListOpensOnlyOnDoubleClickOrEnter();
     void folderThatVanishedKeepsTheList();
     void folderErrorReason_data();
@@ -657,6 +662,49 @@ void MainWindowTest::folderChain() {
     QCOMPARE(JoinedPath(window.get<FileList>("File1")->folder(), QStringLiteral("x.bmp")),
              QStringLiteral("/x.bmp"));
     QCOMPARE(window.get<QComboBox>("Drive1")->currentText(), QStringLiteral("/"));
+}
+
+void MainWindowTest::nativeNamesComeBackUnchanged_data() {
+    QTest::addColumn<QByteArray>("native");
+    QTest::addColumn<QString>("shown");
+    const QChar escaped[] = {QChar(0xDCE7), QChar(0xDCE3)};
+    QTest::newRow("ascii") << QByteArray("/tmp/logo.bmp") << "/tmp/logo.bmp";
+    QTest::newRow("utf-8") << QByteArray("/mnt/A\xc3\xa7\xc3\xa3o")
+                           << QString::fromUtf8("/mnt/Ação");
+    QTest::newRow("four-byte utf-8")
+        << QByteArray("/\xf0\x9f\x98\x80.bmp") << QString::fromUtf8("/\xf0\x9f\x98\x80.bmp");
+    QTest::newRow("latin-1") << QByteArray("/Cora\xe7\xe3o.bmp")
+                             << QStringLiteral("/Cora") + QString(escaped, 2) +
+                                    QStringLiteral("o.bmp");
+    QTest::newRow("cut sequence") << QByteArray("/a\xc3") << QStringLiteral("/a") + QChar(0xDCC3);
+    QTest::newRow("overlong slash")
+        << QByteArray("/\xc0\xaf") << QStringLiteral("/") + QChar(0xDCC0) + QChar(0xDCAF);
+    QTest::newRow("encoded surrogate")
+        << QByteArray("/\xed\xb3\xa7")
+        << QStringLiteral("/") + QChar(0xDCED) + QChar(0xDCB3) + QChar(0xDCA7);
+}
+
+void MainWindowTest::nativeNamesComeBackUnchanged() {
+    QFETCH(QByteArray, native);
+    QFETCH(QString, shown);
+    const std::filesystem::path path(native.toStdString());
+    QCOMPARE(FromFilesystemPath(path), shown);
+    QCOMPARE(QByteArray::fromStdString(ToFilesystemPath(shown).native()), native);
+}
+
+void MainWindowTest::fileNamedInAnotherEncodingLoads() {
+    QTemporaryDir folder;
+    const std::filesystem::path file = ToFilesystemPath(folder.path()) / "Cora\xe7\xe3o.bmp";
+    testing::WriteBytes(file, testing::MakeUniformBmp(kBlack));
+    // QTemporaryDir cannot name this file to remove it.
+    const auto removeFile = qScopeGuard([&] { std::filesystem::remove(file); });
+    QDir::setCurrent(folder.path());
+    Window window;
+    const QStringList names = window.fileNames();
+    QCOMPARE(names.size(), 1);
+    window.clickFile(names.first());
+    QVERIFY2(window.warnings.isEmpty(), qPrintable(window.warnings.join(u'\n')));
+    QCOMPARE(window.form->surface().Point(0, 0), kBlack);
 }
 
 void MainWindowTest::folderListOpensOnlyOnDoubleClickOrEnter() {
