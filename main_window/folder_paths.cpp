@@ -1,7 +1,6 @@
 #include "folder_paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
