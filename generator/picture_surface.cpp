@@ -1,7 +1,6 @@
 #include "picture_surface.h"
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
 namespace velabrin {

@@ -245,7 +245,8 @@ void Form1::createControls() {
     m_Text2->setPlainText(QString::fromUtf8(kWarning) + QStringLiteral("\r\n"));
     m_Text2->viewport()->installEventFilter(this);
 
-    // The frames are created before the controls that sit on them, so lift those on top.
+    // Frame4 overlaps Frame1 and Frame3 by a pixel, and Option3 and Option4 sit on Frame3: the
+    // frames stay beneath everything else.
     m_Frame1->lower();
     m_Frame4->lower();
     m_Option3->raise();
@@ -338,7 +339,7 @@ bool Form1::openFolder(const QString &folder, std::error_code &error) {
     FolderContents contents;
     if (!ReadFolder(folder, contents, error))
         return false;
-    m_Dir1->showFolder(folder, contents);
+    m_Dir1->showFolder(folder, contents.folders);
     m_File1->showFiles(folder, contents.bitmaps);
     m_Drive1->showDriveOf(folder);
     if (const Drive *drive = m_Drive1->currentDrive())

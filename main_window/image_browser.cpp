@@ -1,6 +1,5 @@
 #include "image_browser.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -99,7 +98,7 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openRow);
 }
 
-void FolderList::showFolder(const QString &folder, const FolderContents &contents) {
+void FolderList::showFolder(const QString &folder, const QStringList &subfolders) {
     m_folder = folder;
     const QSignalBlocker blocker(this);
     clear();
@@ -115,7 +114,7 @@ void FolderList::showFolder(const QString &folder, const FolderContents &content
         item->setData(kPathRole, path);
         current = item;
     }
-    for (const QString &name : contents.folders) {
+    for (const QString &name : subfolders) {
         auto *item = new QListWidgetItem(closedIcon, name, this);
         item->setData(kLevelRole, static_cast<int>(chain.size()));
         item->setData(kPathRole, JoinedPath(folder, name));

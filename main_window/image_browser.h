@@ -50,8 +50,8 @@ public:
     explicit FolderList(QWidget *parent = nullptr);
 
     const QString &folder() const { return m_folder; }
-    // Shows `folder` with its subfolders, already read into `contents`.
-    void showFolder(const QString &folder, const FolderContents &contents);
+    // Shows `folder` with its subfolders, already read and sorted.
+    void showFolder(const QString &folder, const QStringList &subfolders);
 
 signals:
     void folderOpened(const QString &folder);
