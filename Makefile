@@ -3,12 +3,15 @@
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
+WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 
 BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev
 BENCH_PACKAGES := libbenchmark-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The Windows build's GoogleTest is built from the sources that libgtest-dev brings.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -28,7 +31,8 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps bench-deps fuzz-deps configure build run test test-sanitize bench fuzz clean
+.PHONY: all deps bench-deps fuzz-deps windows-deps configure build run test test-sanitize \
+    test-windows bench fuzz clean
 
 all: build
 
@@ -40,6 +44,9 @@ bench-deps: deps
 
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
+
+windows-deps: deps
+	$(call install_missing,$(WINDOWS_PACKAGES))
 
 configure: deps
 	cmake -S . -B $(BUILD_DIR)
@@ -82,6 +89,14 @@ test-sanitize: deps
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# The System Info launcher built for Windows with mingw-w64 and tested under Wine against the
+# real registry, in a folder of its own with its own Wine prefix ($(WINDOWS_DIR)/wineprefix).
+# Only the launcher is built: there is no Qt for Windows here.
+test-windows: windows-deps
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
+
 # libFuzzer on the bitmap decoder: first every seed in fuzz/corpus must pass, then new inputs
 # are searched for FUZZ_SECONDS. What it finds goes to $(FUZZ_DIR)/corpus, never into the
 # checked-in seeds; an input that crashes is kept as $(FUZZ_DIR)/crash-* and fails the target.
@@ -110,4 +125,4 @@ bench: bench-deps configure
 	$(BUILD_DIR)/bin/velabrin-window-bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR)

@@ -7,6 +7,7 @@
 #include "image_browser.h"
 #include "picture_box.h"
 #include "preview_pointer.h"
+#include "program_fonts.h"
 #include "program_images.h"
 #include "sample_picture.h"
 
@@ -128,15 +129,7 @@ Form1::Form1(GeneratorState &state, QWidget *parent)
     setWindowIcon(ProgramIcon());
     setCursor(Qt::ArrowCursor);
     setAcceptDrops(true);
-    // The layout was drawn in pixels for an 8-point dialog font of Arial's width; wider or
-    // larger type would be cut off by the controls' fixed sizes. Failing all of these fonts,
-    // the desktop's own.
-    QFont font = this->font();
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"), font.family()});
-    font.setPixelSize(10);
-    setFont(font);
+    setFont(DialogFont(font()));
     resize(kClientWidth, kClientHeight);
 
     updateSurfaceBackground();

@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "frm_about.h"
 #include "generator_state.h"
 #include "qt_picture_decoder.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char *argv[]) {
     velabrin::RegisterQtPictureDecoder();
     static velabrin::GeneratorState state;
     velabrin::Form1 window(state);
+    QObject::connect(&window, &velabrin::Form1::helpRequested, &velabrin::frmAbout::showHelp);
     window.show();
     return application.exec();
 }

@@ -10,4 +10,12 @@ QImage PreviewPointerDrawing() {
     return QImage(QStringLiteral(":/velabrin/preview_pointer.png"));
 }
 
+QImage HelpIconDrawing() {
+    return QImage(QStringLiteral(":/velabrin/help_icon.png"));
+}
+
+QImage HelpDecorationDrawing() {
+    return QImage(QStringLiteral(":/velabrin/help_decoration.png"));
+}
+
 } // namespace velabrin

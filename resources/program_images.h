@@ -11,4 +11,10 @@ QIcon ProgramIcon();
 // The preview pointer's drawing: black lines in a white rim on a transparent ground.
 QImage PreviewPointerDrawing();
 
+// The help window's 31 × 28 picture beside the program's title.
+QImage HelpIconDrawing();
+
+// The help window's 168 × 96 colour decoration beside its buttons.
+QImage HelpDecorationDrawing();
+
 } // namespace velabrin
