@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,13 +73,24 @@ protected:
         const int spawned =
             posix_spawn(&pid, VELABRIN_CONVERT, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
+        // A run that did not end by itself says why in err, so that a failure names its cause.
+        if (spawned != 0) {
+            result.err = std::string("<not started: ") + std::strerror(spawned) + ">";
             return result;
+        }
         int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_t waited;
+        do {
+            waited = waitpid(pid, &status, 0);
+        } while (waited < 0 && errno == EINTR);
         result.out = ReadText(out);
         result.err = ReadText(err);
+        if (waited != pid)
+            result.err += std::string("<not waited for: ") + std::strerror(errno) + ">";
+        else if (WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result.err += "<ended by signal " + std::to_string(WTERMSIG(status)) + ">";
         return result;
     }
 
