@@ -149,13 +149,10 @@ void frmAbout::createControls() {
 
     m_picIcon = PictureLabel(this, "picIcon", HelpIconDrawing(), 0, 4320);
 
-    m_Label1 = new QLabel(QStringLiteral("Velabrin"), this);
-    m_Label1->setObjectName(QStringLiteral("Label1"));
+    m_Label1 = AutoSizedLabel(this, "Label1", QStringLiteral("Velabrin"), 600, 4440);
     QFont title = DialogFont(font(), 16); // 12 points at 96 dots per inch
     title.setBold(true);
     m_Label1->setFont(title);
-    m_Label1->setAlignment(kLabelAlignment);
-    m_Label1->move(Px(600), Px(4440));
     m_Label1->adjustSize();
 
     m_lblVersion = AutoSizedLabel(this, "lblVersion", QStringLiteral("Versão: 1.0"), 9240, 4320);
@@ -204,10 +201,10 @@ void frmAbout::createControls() {
 
 void frmAbout::setTabOrder() {
     // Labels take no focus, so Tab skips lblDisclaimer, lblVersion, Label1 and Label2.
-    const QWidget *order[] = {m_cmdOK, m_picIcon, m_cmdSysInfo, m_Text1,
+    QWidget *const order[] = {m_cmdOK, m_picIcon, m_cmdSysInfo, m_Text1,
                               m_Text2, m_Text3,   m_Picture1};
     for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void frmAbout::applyMenuColour() {
