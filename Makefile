@@ -6,8 +6,15 @@ FUZZ_DIR ?= build-fuzz
 WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
+PREFIX ?= /usr/local
 
 BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev
+# make package: dpkg-shlibdeps works out the .deb's dependencies, and CPack finds the programs
+# for it with file.
+PACKAGE_PACKAGES := dpkg-dev file
+# The tests check the installed files with the tools desktops and distributions use, and make
+# the package.
+TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base $(PACKAGE_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The Windows build's GoogleTest is built from the sources that libgtest-dev brings.
@@ -31,13 +38,19 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps bench-deps fuzz-deps windows-deps configure build run test test-sanitize \
-    test-windows bench fuzz clean
+.PHONY: all deps test-deps package-deps bench-deps fuzz-deps windows-deps configure build run \
+    test install package test-sanitize test-windows bench fuzz clean
 
 all: build
 
 deps:
 	$(call install_missing,$(BUILD_PACKAGES))
+
+test-deps: deps
+	$(call install_missing,$(TEST_PACKAGES))
+
+package-deps: deps
+	$(call install_missing,$(PACKAGE_PACKAGES))
 
 bench-deps: deps
 	$(call install_missing,$(BENCH_PACKAGES))
@@ -68,8 +81,18 @@ run: build
 	echo; \
 	$(BUILD_DIR)/bin/velabrin-convert --preview
 
-test: build
+test: test-deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The programs, the menu entry, the icons, the AppStream metadata and the manual pages, under
+# PREFIX (default /usr/local), inside DESTDIR when a packager stages them.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The same files as a Debian package for /usr, in $(BUILD_DIR)/packages/.
+package: package-deps build
+	cmake --build $(BUILD_DIR) --target package
+	@echo "Install it with: sudo apt install $$(ls -t $(abspath $(BUILD_DIR))/packages/velabrin_*.deb | head -n 1)"
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and UBSan, in a folder of its own.
 # Every report stops the run. Should a library we do not own (Qt, fontconfig) leak, list it in
@@ -80,7 +103,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_aft
     LSAN_OPTIONS=print_suppressions=0$(if $(LSAN_SUPPRESSIONS),:suppressions=$(LSAN_SUPPRESSIONS)) \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-test-sanitize: deps
+test-sanitize: test-deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug \
 	    -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \

@@ -7,6 +7,8 @@
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
+    // Lets a Wayland compositor find the installed menu entry, and so the icon, for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELABRIN_APP_ID));
     // Pictures saved as PNG, GIF or JPEG under a .bmp name still open, as on the desktop.
     velabrin::RegisterQtPictureDecoder();
     static velabrin::GeneratorState state;
