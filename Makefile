@@ -86,7 +86,11 @@ test: test-deps build
 
 # The programs, the menu entry, the icons, the AppStream metadata and the manual pages, under
 # PREFIX (default /usr/local), inside DESTDIR when a packager stages them.
-install: build
+# Under sudo after a plain make, the build is only brought up to date, not configured afresh,
+# so that the build folder does not fill with files only root may change.
+install:
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then $(MAKE) build; fi
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The same files as a Debian package for /usr, in $(BUILD_DIR)/packages/.

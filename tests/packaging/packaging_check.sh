@@ -263,7 +263,8 @@ check_dpkg() {
         dpkg --purge velabrin >/dev/null 2>&1 || true
         rm -rf "$scratch"
     }
-    dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb"
+    local log
+    log=$(dpkg -i "$deb" 2>&1) || fail "dpkg -i $deb: $log"
 
     diff <(expected_files) <(dpkg -L velabrin | sed 's|^/||' | while read -r path; do
         [ -d "/$path" ] || echo "$path"
