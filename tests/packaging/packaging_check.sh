@@ -146,10 +146,10 @@ png_size() {
 
 check_icons() {
     need xmllint libxml2-utils
-    local size
+    local size found
     for size in 32 48; do
-        [ "$(png_size "$share/icons/hicolor/${size}x$size/apps/$APP_ID.png")" = "${size}x$size" ] ||
-            fail "the ${size}x$size icon is $(png_size "$share/icons/hicolor/${size}x$size/apps/$APP_ID.png")"
+        found=$(png_size "$share/icons/hicolor/${size}x$size/apps/$APP_ID.png")
+        [ "$found" = "${size}x$size" ] || fail "the ${size}x$size icon is $found"
     done
     local svg=$share/icons/hicolor/scalable/apps/$APP_ID.svg
     xmllint --noout "$svg" || fail "$svg is not well-formed"
