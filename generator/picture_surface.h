@@ -18,12 +18,18 @@ constexpr PixelColor MakePixelColor(std::uint8_t red, std::uint8_t green, std::u
     return static_cast<PixelColor>(red | (green << 8) | (blue << 16));
 }
 
-// A decoded picture. It reports its true size, but keeps only the top-left corner that the
-// surface can show: nothing beyond it can ever reach the preview or the generated code, and a
-// huge file must not cost memory in proportion to its size.
+// How much of a picture a decoder keeps. The surface shows only its top-left corner: nothing
+// beyond it can ever reach the preview or the generated code, and a huge file must not cost
+// memory in proportion to its size. Scaling a picture to the display needs all of it.
+enum class PictureExtent { SurfaceCorner, Whole };
+
+// A decoded picture. It reports its true size, and keeps the pixels its extent asks for: the
+// corner the surface shows, or all of them. A whole picture costs memory in proportion to its
+// size, so whoever asks for one bounds the size first.
 class Picture {
 public:
-    Picture(std::int32_t width, std::int32_t height, PixelColor fill = kBlack);
+    Picture(std::int32_t width, std::int32_t height, PixelColor fill = kBlack,
+            PictureExtent extent = PictureExtent::SurfaceCorner);
 
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }

@@ -55,13 +55,17 @@ private:
 };
 
 LoadResult DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
-                              const Palette &palette) {
-    Picture picture(layout.width, layout.height);
+                              const Palette &palette, PictureExtent extent) {
+    Picture picture(layout.width, layout.height, kBlack, extent);
     const int bits = layout.bitsPerPixel;
     const std::int32_t keptWidth = picture.keptWidth();
-    // Only the start of each visible row is read: a 20000-pixel row costs as much as an 84 one.
+    const std::int32_t keptHeight = picture.keptHeight();
+    // Only the start of each kept row is read: for the surface's corner, a 20000-pixel row
+    // costs as much as an 84 one.
     std::vector<std::uint8_t> row((static_cast<std::size_t>(keptWidth) * bits + 7) / 8);
-    for (std::int32_t y = 0; y < picture.keptHeight(); ++y) {
+    // Kept rows are read in the file's order, so that one block read serves several short rows.
+    for (std::int32_t i = 0; i < keptHeight; ++i) {
+        const std::int32_t y = layout.topDown ? i : keptHeight - 1 - i;
         const std::uint64_t fileRow = layout.topDown ? y : layout.height - 1 - y;
         if (!source.read(layout.pixelOffset + fileRow * layout.stride, row.data(), row.size()))
             return LoadFailure{BitmapError::CannotRead, "não foi possível ler o arquivo"};
@@ -128,11 +132,12 @@ private:
 };
 
 // RLE8 and RLE4. The stream runs from the bottom row up and must be walked whole, but only the
-// pixels the surface can show are kept. Pixels that a delta or an early end of line or of the
+// pixels of the kept extent are stored. Pixels that a delta or an early end of line or of the
 // bitmap skips are undefined in the format; they stay uncovered, so the surface's background
 // shows through them as it does around a small picture.
-LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const Palette &palette) {
-    Picture picture(layout.width, layout.height, kNoPixel);
+LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const Palette &palette,
+                           PictureExtent extent) {
+    Picture picture(layout.width, layout.height, kNoPixel, extent);
     const bool four = layout.encoding == PixelEncoding::Rle4;
     const std::int64_t width = layout.width;
     const std::int64_t height = layout.height;
@@ -220,33 +225,51 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
 
 } // namespace
 
-LoadResult DecodeBitmap(ByteSource &source) {
+std::optional<LoadFailure> CheckWholePictureSize(std::int64_t width, std::int64_t height,
+                                                 PictureKind kind) {
+    // Both sizes come from 32-bit fields, so the product fits 64 bits.
+    if (width * height <= kWholePicturePixels)
+        return std::nullopt;
+    const std::string picture = kind == PictureKind::Bitmap || kind == PictureKind::Unknown
+                                    ? "imagem"
+                                    : std::string("imagem ") + PictureKindName(kind);
+    return LoadFailure{BitmapError::PictureTooLarge,
+                       picture + " grande demais para ler inteira (" + std::to_string(width) +
+                           " × " + std::to_string(height) + " pixels; o limite é de " +
+                           std::to_string(kWholePicturePixels / (1024 * 1024)) +
+                           " megapixels); reduza-a"};
+}
+
+LoadResult DecodeBitmap(ByteSource &source, PictureExtent extent) {
     if (source.size() == 0)
         return {BitmapError::NotBitmap, "o arquivo está vazio"};
     auto read = ReadBitmapLayout(source);
     if (auto *failure = std::get_if<LoadFailure>(&read))
         return std::move(*failure);
     const BitmapLayout &layout = std::get<BitmapLayout>(read);
+    if (extent == PictureExtent::Whole)
+        if (auto failure = CheckWholePictureSize(layout.width, layout.height, PictureKind::Bitmap))
+            return std::move(*failure);
 
     Palette palette;
     if (layout.bitsPerPixel <= 8)
         if (auto failure = palette.read(source, layout))
             return std::move(*failure);
     if (layout.encoding == PixelEncoding::Uncompressed)
-        return DecodeUncompressed(source, layout, palette);
-    return DecodeRunLength(source, layout, palette);
+        return DecodeUncompressed(source, layout, palette, extent);
+    return DecodeRunLength(source, layout, palette, extent);
 }
 
-LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size) {
+LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size, PictureExtent extent) {
     MemoryByteSource source(data, size);
-    return DecodeBitmap(source);
+    return DecodeBitmap(source, extent);
 }
 
 void SetForeignPictureDecoder(ForeignPictureDecoder decoder) {
     ForeignDecoder() = std::move(decoder);
 }
 
-LoadResult DecodePicture(ByteSource &source) {
+LoadResult DecodePicture(ByteSource &source, PictureExtent extent) {
     std::array<std::uint8_t, kSignatureBytes> start{};
     const std::size_t size =
         static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), start.size()));
@@ -254,20 +277,20 @@ LoadResult DecodePicture(ByteSource &source) {
         return {BitmapError::CannotRead, "não foi possível ler o arquivo"};
     const PictureKind kind = SniffPictureKind(start.data(), size);
     if (kind == PictureKind::Bitmap || kind == PictureKind::Unknown)
-        return DecodeBitmap(source);
+        return DecodeBitmap(source, extent);
     if (!ForeignDecoder())
         return {BitmapError::UnsupportedPictureKind,
                 std::string("é uma imagem ") + PictureKindName(kind) +
                     ", que este programa não lê; salve-a como bitmap (.bmp)"};
-    return ForeignDecoder()(source, kind);
+    return ForeignDecoder()(source, kind, extent);
 }
 
-LoadResult DecodePicture(const std::uint8_t *data, std::size_t size) {
+LoadResult DecodePicture(const std::uint8_t *data, std::size_t size, PictureExtent extent) {
     MemoryByteSource source(data, size);
-    return DecodePicture(source);
+    return DecodePicture(source, extent);
 }
 
-LoadResult LoadBitmapFile(const std::filesystem::path &path) {
+LoadResult LoadBitmapFile(const std::filesystem::path &path, PictureExtent extent) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)
@@ -282,7 +305,7 @@ LoadResult LoadBitmapFile(const std::filesystem::path &path) {
     FileByteSource source(path);
     if (!source.isOpen())
         return {BitmapError::CannotOpen, "não foi possível abrir o arquivo"};
-    return DecodePicture(source);
+    return DecodePicture(source, extent);
 }
 
 } // namespace velabrin

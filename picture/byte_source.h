@@ -8,8 +8,9 @@
 
 namespace velabrin {
 
-// Random access to a file's bytes. The decoder reads only the few rows the surface can show, so
-// a picture of any size costs the same; it never needs the whole file in memory.
+// Random access to a file's bytes. For the surface's corner the decoder reads only the few rows
+// it shows, so a picture of any size costs the same; even a whole picture never needs the whole
+// file in memory.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;

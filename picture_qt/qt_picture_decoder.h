@@ -4,9 +4,13 @@
 
 namespace velabrin {
 
-// Decodes PNG, GIF, JPEG and icon files with Qt's image reader, keeping only the corner the
-// surface shows and refusing pictures whose full decode would not fit the memory budget.
-LoadResult DecodeWithQt(ByteSource &source, PictureKind kind);
+// Decodes PNG, GIF, JPEG and icon files with Qt's image reader, keeping the corner the surface
+// shows or the whole picture, and refusing pictures whose decode would not fit the memory
+// budget. A whole picture comes upright as its metadata says, and one far larger than the
+// display may come reduced in the same proportions (a JPEG photo always does, cheaply); its
+// size is then the reduced one.
+LoadResult DecodeWithQt(ByteSource &source, PictureKind kind,
+                        PictureExtent extent = PictureExtent::SurfaceCorner);
 
 // Makes LoadBitmapFile and DecodePicture use DecodeWithQt for those kinds.
 void RegisterQtPictureDecoder();

@@ -94,6 +94,14 @@ protected:
         return result;
     }
 
+    // --prepare on a fixture, the bitmap going to pronto.bmp.
+    Outcome prepare(std::vector<std::string> arguments, const std::string &fixture) const {
+        arguments.insert(arguments.end(),
+                         {"--prepare", (fs::path(VELABRIN_TEST_DATA_DIR) / fixture).string(), "-o",
+                          file("pronto.bmp").string()});
+        return run(arguments);
+    }
+
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto &entry : fs::directory_iterator(m_folder)) {
@@ -333,9 +341,290 @@ TEST_F(ConvertCliTest, SuiteBadFilesAreRefusedWithStatusOne) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// --decode and --prepare write 84 × 49 1-bit bitmaps; this reads one back as rows of '#' (black)
+// and '.' (white), checking on the way that it is such a file and nothing else.
+std::vector<std::string> OneBitRows(const std::string &bmp) {
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at])) |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bmp[at + 3])) << 24;
+    };
+    if (bmp.size() < 62 || bmp.substr(0, 2) != "BM") {
+        ADD_FAILURE() << "not a bitmap";
+        return {};
+    }
+    EXPECT_EQ(u32(18), 84u) << "width";
+    EXPECT_EQ(u32(22), 49u) << "height, bottom row first";
+    EXPECT_EQ(bmp[28], 1) << "bits per pixel";
+    EXPECT_EQ(u32(30), 0u) << "compression";
+    // Only pure black and pure white can be in the picture.
+    EXPECT_EQ(u32(54) & 0xFFFFFF, 0x000000u) << "colour 0";
+    EXPECT_EQ(u32(58) & 0xFFFFFF, 0xFFFFFFu) << "colour 1";
+    const std::uint32_t offset = u32(10);
+    if (u32(18) != 84 || u32(22) != 49 || bmp[28] != 1 || bmp.size() < offset + 12 * 49)
+        return {};
+    std::vector<std::string> rows(49);
+    for (int y = 0; y < 49; ++y) {
+        const std::size_t row = offset + static_cast<std::size_t>(48 - y) * 12;
+        for (int x = 0; x < 84; ++x) {
+            const bool white = (static_cast<std::uint8_t>(bmp[row + x / 8]) >> (7 - x % 8)) & 1;
+            rows[static_cast<std::size_t>(y)] += white ? '.' : '#';
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> SampleRows() {
+    std::vector<std::string> rows;
+    std::istringstream source(ReadText(kResources / "sample_picture.txt"));
+    for (std::string line; std::getline(source, line);)
+        rows.push_back(line);
+    return rows;
+}
+
+// The display's 48 rows as a --decode or --prepare picture holds them: row 8 is left white.
+std::vector<std::string> InPictureLayout(std::vector<std::string> rows) {
+    rows.insert(rows.begin() + 8, std::string(84, '.'));
+    return rows;
+}
+
+// The start-up picture (84 × 48) as its code shows it, decoded: the conversion did not read
+// its row 8, and read the surface's white row 48 below it.
+std::vector<std::string> SampleAsConverted() {
+    std::vector<std::string> rows = SampleRows();
+    rows[8] = std::string(84, '.');
+    rows.push_back(std::string(84, '.'));
+    return rows;
+}
+
+std::vector<std::vector<std::string>> EveryOptionSet() {
+    std::vector<std::vector<std::string>> sets;
+    for (int bits = 0; bits < 32; ++bits) {
+        std::vector<std::string> set;
+        const char *options[] = {"--asm", "--decimal", "--invert", "--image-only", "--lf"};
+        for (int i = 0; i < 5; ++i)
+            if (bits & (1 << i))
+                set.push_back(options[i]);
+        sets.push_back(set);
+    }
+    return sets;
+}
+
+std::string Joined(const std::vector<std::string> &arguments) {
+    std::string text;
+    for (const std::string &argument : arguments)
+        text += (text.empty() ? "" : " ") + argument;
+    return text.empty() ? "(no options)" : text;
+}
+
+// picture -> code -> picture -> code through the program, for every option set: the decoded
+// picture is the drawing as the conversion reads it, and converts to the same code again.
+TEST_F(ConvertCliTest, DecodeRoundTripsEveryOptionSet) {
+    const std::vector<std::string> drawing = SampleAsConverted();
+    for (const std::vector<std::string> &options : EveryOptionSet()) {
+        SCOPED_TRACE(Joined(options));
+        std::vector<std::string> convert = options;
+        convert.insert(convert.end(), {"-o", file("codigo.txt").string()});
+        ASSERT_EQ(run(convert).status, 0);
+
+        const bool invert = std::find(options.begin(), options.end(), "--invert") != options.end();
+        std::vector<std::string> decode = {"--decode", file("codigo.txt").string(), "-o",
+                                           file("lido.bmp").string()};
+        if (invert)
+            decode.push_back("--invert");
+        const Outcome decoded = run(decode);
+        ASSERT_EQ(decoded.status, 0) << decoded.err;
+        EXPECT_EQ(decoded.out + decoded.err, "");
+        EXPECT_EQ(OneBitRows(ReadText(file("lido.bmp"))), drawing);
+
+        std::vector<std::string> again = options;
+        again.push_back(file("lido.bmp").string());
+        EXPECT_EQ(run(again).out, ReadText(file("codigo.txt")));
+    }
+}
+
+// The layouts on disk, two of them edited by hand, from a file or standard input.
+TEST_F(ConvertCliTest, DecodeReadsEachLayoutFixture) {
+    const struct {
+        const char *file;
+        std::vector<std::string> options;
+        const char *golden; // what converting the decoded picture with the options gives
+    } cases[] = {
+        {"sample_c.txt", {}, "sample_c.txt"},
+        {"sample_c_image_only.txt", {"--image-only"}, "sample_c_image_only.txt"},
+        {"sample_c_decimal_image_only.txt",
+         {"--decimal", "--image-only"},
+         "sample_c_decimal_image_only.txt"},
+        {"sample_asm.txt", {"--asm"}, "sample_asm.txt"},
+        {"sample_asm_decimal_inverted_image_only.txt",
+         {"--asm", "--decimal", "--invert", "--image-only"},
+         "sample_asm_decimal_inverted_image_only.txt"},
+        {"decode_hand_edited_c.txt", {}, "sample_c.txt"},
+        {"decode_hand_edited_asm.txt", {"--asm"}, "sample_asm.txt"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> decode = c.options;
+        decode.insert(decode.end(), {"--decode", "-", "-o", file("lido.bmp").string()});
+        const Outcome decoded = run(decode, ReadText(kData / c.file));
+        ASSERT_EQ(decoded.status, 0) << c.file << ": " << decoded.err;
+        std::vector<std::string> convert = c.options;
+        convert.push_back(file("lido.bmp").string());
+        EXPECT_EQ(run(convert).out, ReadText(kData / c.golden)) << c.file;
+    }
+
+    // "-o -" sends the bitmap to standard output, and --preview shows the display instead.
+    const Outcome out = run({"--decode", (kData / "sample_c.txt").string(), "-o", "-"});
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(OneBitRows(out.out), SampleAsConverted());
+    const Outcome preview = run({"--decode", (kData / "sample_asm.txt").string(), "--preview"});
+    EXPECT_EQ(preview.status, 0) << preview.err;
+    EXPECT_EQ(preview.out, run({"--preview"}).out);
+}
+
+// A refusal names the file and the line, exits with 1 and writes no picture; an older picture
+// of the same name stays as it was.
+TEST_F(ConvertCliTest, DecodeRefusalsNameTheLineAndWriteNothing) {
+    std::string fewer = ReadText(kData / "sample_c.txt");
+    fewer.erase(fewer.find("0x0,", fewer.find("grafico3")), 4);
+    WriteBytes(file("curto.c"), {fewer.begin(), fewer.end()});
+    std::string over = ReadText(kData / "sample_asm.txt");
+    over.replace(over.find("RETLW   0xE0"), 12, "RETLW   0x1E0");
+    WriteBytes(file("grande.asm"), {over.begin(), over.end()});
+    WriteBytes(file("enorme.c"), std::vector<std::uint8_t>(1024 * 1024 + 1, ' '));
+    const std::string old = "imagem anterior";
+    WriteBytes(file("lido.bmp"), {old.begin(), old.end()});
+
+    const struct {
+        std::string input;
+        std::string stdinText;
+        std::string message;
+    } cases[] = {
+        {file("curto.c").string(), "",
+         file("curto.c").string() +
+             ":5: a tabela grafico3 tem só 83 valores; cada banco tem 84 valores"},
+        {file("grande.asm").string(), "",
+         file("grande.asm").string() + ":22: o valor \"0x1E0\" passa de 255: cada valor é um byte"},
+        {"-", "0x0,0x0\n",
+         "entrada padrão:1: o banco 1 tem só 2 valores; cada banco tem 84 valores"},
+        {(kData / "sample_picture.bmp").string(), "",
+         (kData / "sample_picture.bmp").string() +
+             ":1: o arquivo não é texto: --decode lê o código C ou Assembler que o Velabrin gera"},
+        {file("sumiu.c").string(), "", file("sumiu.c").string() + ": o arquivo não existe"},
+        {file("").string(), "", file("").string() + ": é uma pasta, não um arquivo"},
+        {file("enorme.c").string(), "",
+         file("enorme.c").string() +
+             ": o arquivo é grande demais para ser código de um LCD 84 × 48"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run({"--decode", c.input, "-o", file("lido.bmp").string()}, c.stdinText);
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(r.out, "") << c.input;
+        EXPECT_EQ(r.err, "velabrin-convert: " + c.message + "\n");
+        EXPECT_EQ(ReadText(file("lido.bmp")), old) << c.input;
+    }
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"curto.c", "enorme.c", "grande.asm", "lido.bmp"}));
+}
+
+// An 84 × 48 black-and-white picture, in any kind of file, reaches the display pixel for pixel,
+// whichever way it is prepared: --prepare only moves rows 8-47 below the row the conversion skips.
+TEST_F(ConvertCliTest, PrepareKeepsABlackAndWhitePictureAsItIs) {
+    const std::vector<std::string> drawing = InPictureLayout(SampleRows());
+    const std::vector<std::string> ways[] = {
+        {}, {"--fill"}, {"--threshold", "128"}, {"--fill", "--threshold=1"}};
+    for (const char *input : {"sample_picture.bmp", "sample_picture_png.bmp"}) {
+        for (const std::vector<std::string> &way : ways) {
+            SCOPED_TRACE(std::string(input) + " " + Joined(way));
+            const Outcome prepared = prepare(way, input);
+            ASSERT_EQ(prepared.status, 0) << prepared.err;
+            EXPECT_EQ(prepared.out + prepared.err, "");
+            EXPECT_EQ(OneBitRows(ReadText(file("pronto.bmp"))), drawing);
+            EXPECT_EQ(run({"--preview", file("pronto.bmp").string()}).out,
+                      ReadText(kResources / "sample_picture.txt"));
+        }
+    }
+}
+
+// Pictures that are not black and white come out as pure black and white in the layout the
+// conversion reads, keeping their shape: fitted, the 4:3 photo (320 × 240) is 64 × 48 pixels
+// between white margins of 10 columns, and the 16:9 gradient (160 × 90) 84 × 47 above a white
+// last row; filled, both cover the display. Both ways of making black and white leave some of
+// each colour.
+TEST_F(ConvertCliTest, PrepareMakesPicturesBlackAndWhite) {
+    const std::string white(84, '.');
+    const auto marginsAreWhite = [&](const std::vector<std::string> &rows, const char *input) {
+        if (std::string(input) == "prepare_gradient.png")
+            return rows[48] == white && rows[47] != white;
+        for (const std::string &row : rows)
+            if (row.substr(0, 10) != white.substr(0, 10) || row.substr(74) != white.substr(0, 10))
+                return false;
+        return true;
+    };
+    for (const char *input : {"prepare_gradient.png", "prepare_photo.jpg"}) {
+        for (const std::vector<std::string> &way :
+             {std::vector<std::string>{}, {"--threshold", "100"}, {"--fill"}}) {
+            SCOPED_TRACE(std::string(input) + " " + Joined(way));
+            const Outcome prepared = prepare(way, input);
+            ASSERT_EQ(prepared.status, 0) << prepared.err;
+            const std::vector<std::string> rows = OneBitRows(ReadText(file("pronto.bmp")));
+            ASSERT_EQ(rows.size(), 49u);
+            EXPECT_EQ(rows[8], white) << "the row the conversion skips";
+            const bool filled = way == std::vector<std::string>{"--fill"};
+            EXPECT_EQ(marginsAreWhite(rows, input), !filled);
+            std::string all;
+            for (const std::string &row : rows)
+                all += row;
+            EXPECT_NE(all.find('#'), std::string::npos);
+            EXPECT_GT(std::count(all.begin(), all.end(), '.'), 84);
+
+            // What --preview shows is what converting the prepared picture sends the display.
+            std::vector<std::string> preview = way;
+            preview.insert(preview.end(), {"--prepare", (kData / input).string(), "--preview"});
+            EXPECT_EQ(run(preview).out, run({"--preview", file("pronto.bmp").string()}).out);
+        }
+    }
+}
+
+TEST_F(ConvertCliTest, PrepareRefusalsWriteNothing) {
+    ASSERT_TRUE(testing::WriteSparseBmp(file("enorme.bmp"), 30000, 30000, 2, 1,
+                                        [](int, int) { return kBlack; }));
+    std::ofstream(file("texto.png")) << "isto não é uma imagem";
+    const struct {
+        std::string input;
+        const char *reasonPart;
+    } cases[] = {
+        {file("sumiu.png").string(), "não existe"},
+        {file("texto.png").string(), "BM"},
+        {file("enorme.bmp").string(), "30000"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run({"--prepare", c.input, "-o", file("pronto.bmp").string()});
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("velabrin-convert: " + c.input + ": ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.reasonPart), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(file("pronto.bmp")));
+}
+
 TEST_F(ConvertCliTest, UsageHelpAndVersion) {
     const std::vector<std::string> badUsages[] = {
-        {"--hex"}, {"-x"}, {"-o"}, {"um.bmp", "dois.bmp"}, {"--asm", "--output"}};
+        {"--hex"},
+        {"-x"},
+        {"-o"},
+        {"um.bmp", "dois.bmp"},
+        {"--asm", "--output"},
+        {"--decode", "codigo.c"}, // a bitmap goes to a file, or to "-o -" when asked
+        {"--decode", "-o", "lido.bmp"},
+        {"--prepare", "foto.jpg", "--decode", "codigo.c", "-o", "x.bmp"},
+        {"--fill", "logo.bmp"},
+        {"--threshold", "128", "logo.bmp"},
+        {"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold", "256"},
+        {"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold=meio"},
+        {"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold"},
+    };
     for (const auto &arguments : badUsages) {
         const Outcome r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments.front();
@@ -347,8 +636,9 @@ TEST_F(ConvertCliTest, UsageHelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Uso: velabrin-convert", 0), 0u);
-    for (const char *option : {"--asm", "--decimal", "--invert", "--image-only", "--lf",
-                               "--preview", "-o ARQUIVO", "--version"})
+    for (const char *option :
+         {"--asm", "--decimal", "--invert", "--image-only", "--lf", "--preview", "-o ARQUIVO",
+          "--decode", "--prepare", "--fill", "--threshold N", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = run({"--version"});

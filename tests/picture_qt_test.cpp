@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,19 @@ fs::path WriteAsBmp(const std::string &name, const std::vector<std::uint8_t> &by
     return path;
 }
 
+// Every kept pixel, row by row.
+std::vector<PixelColor> Pixels(const Picture &picture) {
+    std::vector<PixelColor> pixels;
+    for (int y = 0; y < picture.keptHeight(); ++y)
+        for (int x = 0; x < picture.keptWidth(); ++x)
+            pixels.push_back(picture.pixel(x, y));
+    return pixels;
+}
+
+int Red(PixelColor color) {
+    return color & 0xFF;
+}
+
 class QtPictureTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterQtPictureDecoder(); }
@@ -83,16 +97,15 @@ TEST_P(QtKindTest, LoadsByContentWithRedInTheLowByte) {
     const KindCase &c = GetParam();
     const fs::path path = WriteAsBmp(
         c.name, std::string(c.format) == "GIF" ? SmallGif() : Encode(SmallPicture(), c.format));
-    LoadResult result = LoadBitmapFile(path);
+    for (PictureExtent extent : {PictureExtent::SurfaceCorner, PictureExtent::Whole}) {
+        LoadResult result = LoadBitmapFile(path, extent);
+        ASSERT_TRUE(result) << result.reason();
+        ASSERT_EQ(result.picture().width(), 3);
+        ASSERT_EQ(result.picture().height(), 2);
+        EXPECT_EQ(Pixels(result.picture()), c.expected)
+            << (extent == PictureExtent::Whole ? "whole" : "corner");
+    }
     fs::remove(path);
-    ASSERT_TRUE(result) << result.reason();
-    ASSERT_EQ(result.picture().width(), 3);
-    ASSERT_EQ(result.picture().height(), 2);
-    std::vector<PixelColor> pixels;
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            pixels.push_back(result.picture().pixel(x, y));
-    EXPECT_EQ(pixels, c.expected);
 }
 
 // Fully transparent pixels are left uncovered, so the preview's background shows there; GIF
@@ -134,6 +147,124 @@ TEST_F(QtPictureTest, LargeJpegKeepsItsSizeAndItsCorner) {
     EXPECT_GT(result.picture().pixel(40, 20) & 0xFF, 200);
 }
 
+// Larger than the surface, so the whole picture holds pixels that the corner leaves out; a
+// transparent block stays uncovered.
+TEST_F(QtPictureTest, PngDecodesWhole) {
+    const auto color = [](int x, int y) {
+        if (x >= 150 && y >= 70)
+            return QColor(0, 0, 0, 0);
+        return QColor((x * 5) % 256, (y * 7) % 256, (x + y) % 2 == 0 ? 0 : 255);
+    };
+    QImage image(200, 100, QImage::Format_ARGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            image.setPixelColor(x, y, color(x, y));
+    const std::vector<std::uint8_t> png = Encode(image, "PNG");
+
+    LoadResult whole = DecodePicture(png.data(), png.size(), PictureExtent::Whole);
+    ASSERT_TRUE(whole) << whole.reason();
+    const Picture &picture = whole.picture();
+    ASSERT_EQ(picture.keptWidth(), 200);
+    ASSERT_EQ(picture.keptHeight(), 100);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const QColor c = color(x, y);
+            const PixelColor expected = c.alpha() == 0
+                                            ? kNoPixel
+                                            : MakePixelColor(static_cast<std::uint8_t>(c.red()),
+                                                             static_cast<std::uint8_t>(c.green()),
+                                                             static_cast<std::uint8_t>(c.blue()));
+            ASSERT_EQ(picture.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+
+    LoadResult corner = DecodePicture(png.data(), png.size());
+    ASSERT_TRUE(corner) << corner.reason();
+    for (int y = 0; y < corner.picture().keptHeight(); ++y)
+        for (int x = 0; x < corner.picture().keptWidth(); ++x)
+            ASSERT_EQ(corner.picture().pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+}
+
+// A photo far larger than the display is reduced while it is decoded, in its proportions. At
+// 4800 × 3200 its full decode would be over the budget; it comes 1024 pixels wide, black on
+// the left, white on the right.
+TEST_F(QtPictureTest, LargeJpegDecodesWholeReduced) {
+    QImage image(4800, 3200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + image.width() / 2, qRgb(0, 0, 0));
+    }
+    const std::vector<std::uint8_t> jpeg = Encode(image, "JPEG", 90);
+    LoadResult result = DecodePicture(jpeg.data(), jpeg.size(), PictureExtent::Whole);
+    ASSERT_TRUE(result) << result.reason();
+    const Picture &picture = result.picture();
+    EXPECT_EQ(picture.width(), 1024);
+    EXPECT_NEAR(picture.height(), 683, 1);
+    EXPECT_EQ(picture.keptWidth(), picture.width());
+    EXPECT_EQ(picture.keptHeight(), picture.height());
+    const int middle = picture.height() / 2;
+    EXPECT_LT(Red(picture.pixel(10, middle)), 40);
+    EXPECT_LT(Red(picture.pixel(500, middle)), 40);
+    EXPECT_GT(Red(picture.pixel(524, middle)), 215);
+    EXPECT_GT(Red(picture.pixel(1013, middle)), 215);
+}
+
+// Exif's orientation tag (0x0112) set to 6: the stored picture is to be turned 90° clockwise.
+std::vector<std::uint8_t> WithExifOrientation6(std::vector<std::uint8_t> jpeg) {
+    const std::vector<std::uint8_t> app1 = {
+        0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,
+        // Little-endian TIFF header, then one directory of one entry: tag, SHORT, count 1, 6.
+        'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+// Cameras store a portrait photo on its side. The surface's corner keeps the stored order, as
+// it always has; the whole picture is turned upright, so its stored left half is now its top.
+TEST_F(QtPictureTest, WholeJpegIsTurnedAsItsMetadataSays) {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            image.setPixelColor(x, y, QColor(0, 0, 0));
+    const std::vector<std::uint8_t> jpeg = WithExifOrientation6(Encode(image, "JPEG", 100));
+
+    LoadResult whole = DecodePicture(jpeg.data(), jpeg.size(), PictureExtent::Whole);
+    ASSERT_TRUE(whole) << whole.reason();
+    ASSERT_EQ(whole.picture().width(), 20);
+    ASSERT_EQ(whole.picture().height(), 40);
+    EXPECT_LT(Red(whole.picture().pixel(10, 5)), 40);
+    EXPECT_GT(Red(whole.picture().pixel(10, 35)), 215);
+
+    LoadResult corner = DecodePicture(jpeg.data(), jpeg.size());
+    ASSERT_TRUE(corner) << corner.reason();
+    ASSERT_EQ(corner.picture().width(), 40);
+    EXPECT_LT(Red(corner.picture().pixel(5, 10)), 40);
+    EXPECT_GT(Red(corner.picture().pixel(35, 10)), 215);
+}
+
+// Even reduced eightfold while decoding, a JPEG that claims 60000 × 60000 pixels would need
+// 290 MB; it is refused from its header.
+TEST_F(QtPictureTest, HugeJpegIsRefusedWholeBeforeDecoding) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::vector<std::uint8_t> jpeg = Encode(image, "JPEG");
+    // The baseline frame header: marker, length, precision, then height and width, big-endian.
+    std::size_t frame = 2;
+    while (frame + 9 < jpeg.size() && !(jpeg[frame] == 0xFF && jpeg[frame + 1] == 0xC0))
+        ++frame;
+    ASSERT_LT(frame + 9, jpeg.size()) << "no baseline frame header";
+    for (std::size_t at : {frame + 5, frame + 7}) {
+        jpeg[at] = 60000 >> 8;
+        jpeg[at + 1] = 60000 & 0xFF;
+    }
+    LoadResult result = DecodePicture(jpeg.data(), jpeg.size(), PictureExtent::Whole);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), BitmapError::PictureTooLarge);
+    EXPECT_NE(result.reason().find("60000 × 60000"), std::string::npos) << result.reason();
+}
+
 std::uint32_t Crc32(const std::uint8_t *data, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFF;
     for (std::size_t i = 0; i < size; ++i) {
@@ -145,7 +276,7 @@ std::uint32_t Crc32(const std::uint8_t *data, std::size_t size) {
 }
 
 // A PNG cannot be clipped while decoding, so one that claims 20000 × 20000 pixels would need
-// 1.6 GB; it is refused from its header before anything is allocated.
+// 1.6 GB, for its corner or whole; it is refused from its header before anything is allocated.
 TEST_F(QtPictureTest, HugePngIsRefusedBeforeDecoding) {
     std::vector<std::uint8_t> png = Encode(SmallPicture(), "PNG");
     // IHDR: length at 8, type at 12, width at 16, height at 20, CRC after its 13 data bytes.
@@ -156,10 +287,12 @@ TEST_F(QtPictureTest, HugePngIsRefusedBeforeDecoding) {
     put32(16, 20000);
     put32(20, 20000);
     put32(29, Crc32(&png[12], 17));
-    LoadResult result = DecodePicture(png.data(), png.size());
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), BitmapError::PictureTooLarge);
-    EXPECT_NE(result.reason().find("20000 × 20000"), std::string::npos) << result.reason();
+    for (PictureExtent extent : {PictureExtent::SurfaceCorner, PictureExtent::Whole}) {
+        LoadResult result = DecodePicture(png.data(), png.size(), extent);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), BitmapError::PictureTooLarge);
+        EXPECT_NE(result.reason().find("20000 × 20000"), std::string::npos) << result.reason();
+    }
 }
 
 TEST_F(QtPictureTest, DamagedPictureGetsAReason) {

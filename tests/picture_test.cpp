@@ -45,8 +45,18 @@ std::vector<PixelColor> Pixels(const Picture &picture) {
     return pixels;
 }
 
-LoadResult Decode(const std::vector<std::uint8_t> &bytes) {
-    return DecodeBitmap(bytes.data(), bytes.size());
+// The pixels of a whole picture that the surface's corner would keep, row by row.
+std::vector<PixelColor> Corner(const Picture &picture) {
+    std::vector<PixelColor> pixels;
+    for (int y = 0; y < std::min(picture.keptHeight(), int{PictureSurface::Height}); ++y)
+        for (int x = 0; x < std::min(picture.keptWidth(), int{PictureSurface::Width}); ++x)
+            pixels.push_back(picture.pixel(x, y));
+    return pixels;
+}
+
+LoadResult Decode(const std::vector<std::uint8_t> &bytes,
+                  PictureExtent extent = PictureExtent::SurfaceCorner) {
+    return DecodeBitmap(bytes.data(), bytes.size(), extent);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -459,7 +469,7 @@ TEST(BitmapRowTest, LargePictureKeepsItsSizeButOnlyTheVisibleCorner) {
 }
 
 // A picture of any size costs the same: a sparse 20000 × 20000 file (1.2 GB on paper) loads
-// with its true size from the few rows the surface shows.
+// with its true size from the few rows the surface shows. Whole, it is over the budget.
 TEST(BitmapRowTest, HugeSparseFileLoadsItsVisibleCorner) {
     const fs::path file = fs::path(::testing::TempDir()) / "velabrin_sparse_20000.bmp";
     // The visible top row is the file's last row; the rows below it stay unwritten.
@@ -469,7 +479,12 @@ TEST(BitmapRowTest, HugeSparseFileLoadsItsVisibleCorner) {
     ASSERT_EQ(fs::file_size(file), size);
 
     LoadResult result = LoadBitmapFile(file);
+    // Whole, it would take 1.6 GB: refused from its header, with its size.
+    LoadResult whole = LoadBitmapFile(file, PictureExtent::Whole);
     fs::remove(file);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error(), BitmapError::PictureTooLarge);
+    EXPECT_NE(whole.reason().find("20000 × 20000"), std::string::npos) << whole.reason();
     ASSERT_TRUE(result) << result.reason();
     EXPECT_EQ(result.picture().width(), 20000);
     EXPECT_EQ(result.picture().height(), 20000);
@@ -498,6 +513,141 @@ TEST(BitmapRowTest, HelpTextSizeLosesTheRightmostColumn) {
     Generator generator(state, surface, options, text);
     generator.ConvertImage();
     EXPECT_EQ(generator.bytes(), std::vector<std::uint8_t>(504, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Larger than the surface both ways, in four colours drawn irregularly, so that the pixels
+// beyond the corner are checked as well as those in it.
+constexpr int kWholeWidth = 100;
+constexpr int kWholeHeight = 60;
+
+int WholeIndex(int x, int y) {
+    return (x / 3 + y * 5 + (x * y) % 7) % 4;
+}
+
+struct WholeCase {
+    const char *name;
+    BmpFixture fixture;
+    std::vector<PixelColor> colors; // what each of the drawing's four indices decodes to
+};
+
+class WholeBitmapTest : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(WholeBitmapTest, KeepsEveryPixel) {
+    const WholeCase &c = GetParam();
+    const std::vector<std::uint8_t> bytes = MakeBmp(c.fixture);
+    LoadResult whole = Decode(bytes, PictureExtent::Whole);
+    ASSERT_TRUE(whole) << whole.reason();
+    const Picture &picture = whole.picture();
+    EXPECT_EQ(picture.width(), kWholeWidth);
+    EXPECT_EQ(picture.height(), kWholeHeight);
+    ASSERT_EQ(picture.keptWidth(), kWholeWidth);
+    ASSERT_EQ(picture.keptHeight(), kWholeHeight);
+    for (int y = 0; y < kWholeHeight; ++y)
+        for (int x = 0; x < kWholeWidth; ++x)
+            ASSERT_EQ(picture.pixel(x, y), c.colors[static_cast<std::size_t>(WholeIndex(x, y))])
+                << x << "," << y;
+
+    LoadResult corner = Decode(bytes);
+    ASSERT_TRUE(corner) << corner.reason();
+    EXPECT_EQ(Corner(picture), Pixels(corner.picture()));
+}
+
+// `values[i]` is the stored value of the drawing's index i (taken modulo their count).
+BmpFixture WholeDrawing(std::uint16_t bits, std::vector<std::uint32_t> values,
+                        std::vector<PixelColor> palette = {}) {
+    BmpFixture f;
+    f.width = kWholeWidth;
+    f.height = kWholeHeight;
+    f.bitsPerPixel = bits;
+    f.palette = std::move(palette);
+    f.pixel = [values](int x, int y) {
+        return values[static_cast<std::size_t>(WholeIndex(x, y)) % values.size()];
+    };
+    return f;
+}
+
+// The drawing as a run-length stream, bottom row first, one repeated run per stretch of one
+// colour.
+BmpFixture WholeRunLength(std::uint16_t bits) {
+    std::vector<std::uint8_t> stream;
+    for (int y = kWholeHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kWholeWidth;) {
+            const int index = WholeIndex(x, y);
+            int end = x + 1;
+            while (end < kWholeWidth && WholeIndex(end, y) == index)
+                ++end;
+            stream.push_back(static_cast<std::uint8_t>(end - x));
+            stream.push_back(static_cast<std::uint8_t>(bits == 4 ? index << 4 | index : index));
+            x = end;
+        }
+        stream.insert(stream.end(), {0, 0});
+    }
+    stream.insert(stream.end(), {0, 1});
+    BmpFixture f;
+    f.width = kWholeWidth;
+    f.height = kWholeHeight;
+    f.bitsPerPixel = bits;
+    f.compression = bits == 8 ? 1 : 2;
+    f.palette = kFour;
+    f.pixelData = stream;
+    return f;
+}
+
+const std::vector<std::uint32_t> kFourIndices = {0, 1, 2, 3};
+const std::vector<std::uint32_t> kFourColors = {B, W, kRed, kBlue};
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, WholeBitmapTest,
+    ::testing::Values(
+        WholeCase{"one_bit", WholeDrawing(1, {0, 1}, {B, W}), {B, W, B, W}},
+        WholeCase{"two_bit", WholeDrawing(2, kFourIndices, kFour), kFour},
+        WholeCase{"four_bit", WholeDrawing(4, kFourIndices, kFour), kFour},
+        WholeCase{"eight_bit", WholeDrawing(8, kFourIndices, kFour), kFour},
+        WholeCase{"eight_bit_top_down", TopDown(WholeDrawing(8, kFourIndices, kFour)), kFour},
+        WholeCase{"sixteen_bit_555", WholeDrawing(16, {0, 0x7FFF, 0x7C00, 0x001F}), kFour},
+        WholeCase{"sixteen_bit_565_bitfields",
+                  WithMasks(WholeDrawing(16, {0, 0xFFFF, 0xF800, 0x001F}), kBitfields,
+                            {0xF800, 0x07E0, 0x001F}),
+                  kFour},
+        WholeCase{"twenty_four_bit", WholeDrawing(24, kFourColors), kFour},
+        WholeCase{"twenty_four_bit_top_down", TopDown(WholeDrawing(24, kFourColors)), kFour},
+        WholeCase{"thirty_two_bit", WholeDrawing(32, {0, 0xFFFFFF, 0xFF0000, 0x0000FF}), kFour},
+        WholeCase{"os2_core_header", WithHeaderSize(WholeDrawing(24, kFourColors), 12), kFour},
+        WholeCase{"rle8", WholeRunLength(8), kFour}, WholeCase{"rle4", WholeRunLength(4), kFour}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A whole picture over the budget is refused from its header, before anything is allocated: a
+// run-length file of a few bytes can claim any size. The surface's corner is read as ever.
+TEST(WholeBitmapTest, SizeIsCheckedAgainstTheBudget) {
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+        bool fits;
+    } cases[] = {
+        {4096, 4096, true}, // exactly 16 megapixels
+        {4097, 4096, false},
+        {20000, 20000, false},
+    };
+    for (const auto &c : cases) {
+        const std::string size =
+            std::to_string(c.width) + " × " + std::to_string(c.height) + " pixels";
+        const std::vector<std::uint8_t> bytes =
+            MakeBmp(RunLength({"", 8, c.width, c.height, {0, 1}, {}}));
+        EXPECT_TRUE(Decode(bytes)) << size;
+        LoadResult whole = Decode(bytes, PictureExtent::Whole);
+        if (c.fits) {
+            ASSERT_TRUE(whole) << size << ": " << whole.reason();
+            EXPECT_EQ(whole.picture().keptWidth(), c.width);
+            EXPECT_EQ(whole.picture().keptHeight(), c.height);
+            continue;
+        }
+        ASSERT_FALSE(whole) << size;
+        EXPECT_EQ(whole.error(), BitmapError::PictureTooLarge) << size;
+        EXPECT_NE(whole.reason().find(size), std::string::npos) << whole.reason();
+        EXPECT_NE(whole.reason().find("grande demais"), std::string::npos) << whole.reason();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -677,14 +827,22 @@ TEST_P(BmpSuiteTest, KnownFiles) {
     REQUIRE_SUITE();
     const SuiteCase &c = GetParam();
     LoadResult result = LoadBitmapFile(kSuite / c.file);
+    LoadResult whole = LoadBitmapFile(kSuite / c.file, PictureExtent::Whole);
     if (c.decodes) {
         ASSERT_TRUE(result) << result.reason();
         EXPECT_EQ(result.picture().width(), c.width);
         EXPECT_EQ(result.picture().height(), c.height);
+        // The whole picture keeps every pixel, and its corner is the one the surface shows.
+        ASSERT_TRUE(whole) << whole.reason();
+        EXPECT_EQ(whole.picture().keptWidth(), c.width);
+        EXPECT_EQ(whole.picture().keptHeight(), c.height);
+        EXPECT_EQ(Corner(whole.picture()), Pixels(result.picture()));
     } else {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error) << result.reason();
         EXPECT_FALSE(result.reason().empty());
+        ASSERT_FALSE(whole);
+        EXPECT_EQ(whole.error(), c.error) << whole.reason();
     }
 }
 
@@ -765,9 +923,10 @@ int ChannelDistance(PixelColor a, PixelColor b) {
     return largest;
 }
 
-// Files that store one picture in different ways must decode to the same pixels: exactly for
-// the same precision, within half a step for the 16-bit ones (5 bits: 255 / 31 / 2 ≈ 4.1).
-// Uncovered pixels (skipped by RLE deltas) are compared only where both are covered.
+// Files that store one picture in different ways must decode to the same pixels, in the
+// surface's corner and whole: exactly for the same precision, within half a step for the 16-bit
+// ones (5 bits: 255 / 31 / 2 ≈ 4.1). Uncovered pixels (skipped by RLE deltas) are compared only
+// where both are covered.
 TEST(BmpSuiteTest, SiblingsDecodeToTheSamePixels) {
     REQUIRE_SUITE();
     const struct {
@@ -794,22 +953,26 @@ TEST(BmpSuiteTest, SiblingsDecodeToTheSamePixels) {
           "q/rgb16faketrns.bmp", "q/rgba16-5551.bmp"},
          4},
     };
-    for (const auto &family : families) {
-        LoadResult reference = LoadBitmapFile(kSuite / family.reference);
-        ASSERT_TRUE(reference) << family.reference << ": " << reference.reason();
-        for (const char *sibling : family.siblings) {
-            LoadResult result = LoadBitmapFile(kSuite / sibling);
-            ASSERT_TRUE(result) << sibling << ": " << result.reason();
-            const Picture &a = reference.picture();
-            const Picture &b = result.picture();
-            ASSERT_EQ(b.keptWidth(), a.keptWidth()) << sibling;
-            ASSERT_EQ(b.keptHeight(), a.keptHeight()) << sibling;
-            int worst = 0;
-            for (int y = 0; y < a.keptHeight(); ++y)
-                for (int x = 0; x < a.keptWidth(); ++x)
-                    if (b.pixel(x, y) != kNoPixel)
-                        worst = std::max(worst, ChannelDistance(a.pixel(x, y), b.pixel(x, y)));
-            EXPECT_LE(worst, family.tolerance) << sibling << " against " << family.reference;
+    for (PictureExtent extent : {PictureExtent::SurfaceCorner, PictureExtent::Whole}) {
+        const char *extentName = extent == PictureExtent::Whole ? "whole" : "corner";
+        for (const auto &family : families) {
+            LoadResult reference = LoadBitmapFile(kSuite / family.reference, extent);
+            ASSERT_TRUE(reference) << family.reference << ": " << reference.reason();
+            for (const char *sibling : family.siblings) {
+                LoadResult result = LoadBitmapFile(kSuite / sibling, extent);
+                ASSERT_TRUE(result) << sibling << ": " << result.reason();
+                const Picture &a = reference.picture();
+                const Picture &b = result.picture();
+                ASSERT_EQ(b.keptWidth(), a.keptWidth()) << sibling << ", " << extentName;
+                ASSERT_EQ(b.keptHeight(), a.keptHeight()) << sibling << ", " << extentName;
+                int worst = 0;
+                for (int y = 0; y < a.keptHeight(); ++y)
+                    for (int x = 0; x < a.keptWidth(); ++x)
+                        if (b.pixel(x, y) != kNoPixel)
+                            worst = std::max(worst, ChannelDistance(a.pixel(x, y), b.pixel(x, y)));
+                EXPECT_LE(worst, family.tolerance)
+                    << sibling << " against " << family.reference << ", " << extentName;
+            }
         }
     }
 }
@@ -886,21 +1049,27 @@ TEST_F(ForeignPictureTest, KindsOtherThanBitmapsGoToTheRegisteredDecoder) {
     EXPECT_NE(unread.reason().find("PNG"), std::string::npos) << unread.reason();
 
     std::vector<PictureKind> seen;
-    SetForeignPictureDecoder([&seen](ByteSource &source, PictureKind kind) -> LoadResult {
-        seen.push_back(kind);
-        EXPECT_EQ(source.size(), 10u);
-        return Picture(1, 1, kRed);
-    });
+    std::vector<PictureExtent> extents;
+    SetForeignPictureDecoder(
+        [&](ByteSource &source, PictureKind kind, PictureExtent extent) -> LoadResult {
+            seen.push_back(kind);
+            extents.push_back(extent);
+            EXPECT_EQ(source.size(), 10u);
+            return Picture(1, 1, kRed);
+        });
     LoadResult read = DecodePicture(png.data(), png.size());
     ASSERT_TRUE(read) << read.reason();
     EXPECT_EQ(read.picture().pixel(0, 0), kRed);
+    EXPECT_TRUE(DecodePicture(png.data(), png.size(), PictureExtent::Whole));
+    EXPECT_EQ(extents,
+              (std::vector<PictureExtent>{PictureExtent::SurfaceCorner, PictureExtent::Whole}));
 
     // Bitmaps stay with our own decoder, and so does anything unrecognised.
     const std::vector<std::uint8_t> bmp = MakeBmp(OneBit({B, W}));
     EXPECT_TRUE(DecodePicture(bmp.data(), bmp.size()));
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
     EXPECT_EQ(DecodePicture(text.data(), text.size()).error(), BitmapError::NotBitmap);
-    EXPECT_EQ(seen, std::vector<PictureKind>{PictureKind::Png});
+    EXPECT_EQ(seen, (std::vector<PictureKind>{PictureKind::Png, PictureKind::Png}));
 }
 
 } // namespace

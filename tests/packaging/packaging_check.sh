@@ -182,6 +182,7 @@ check_man_pages() {
     local examples=$scratch/examples
     mkdir "$examples"
     cp "$DATA/sample_picture.bmp" "$examples/logo.bmp"
+    cp "$DATA/prepare_photo.jpg" "$examples/foto.jpg"
     local line count=0
     while IFS= read -r line; do
         line=${line//\\-/-}
@@ -193,6 +194,10 @@ check_man_pages() {
     cmp "$examples/logo.h" "$DATA/sample_c.txt" || fail "the C example writes other code"
     cmp "$examples/logo.inc" "$DATA/sample_asm_decimal_inverted_image_only.txt" ||
         fail "the assembler example writes other code"
+    "$bin/velabrin-convert" "$examples/logo_lido.bmp" -o "$examples/logo_lido.h" &&
+        cmp "$examples/logo_lido.h" "$DATA/sample_c.txt" ||
+        fail "the picture that the decoding example writes converts to other code"
+    [ -s "$examples/foto.h" ] || fail "the preparing example writes no code"
 }
 
 check_convert() {

@@ -1,0 +1,388 @@
+#include "bitmap_loader.h"
+#include "bmp_writer.h"
+#include "code_reader.h"
+#include "display_picture.h"
+#include "expected_text.h"
+#include "generator.h"
+#include "sample_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velabrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Layout;
+using testing::ReadText;
+using testing::UniformText;
+
+const fs::path kData = VELABRIN_TEST_DATA_DIR;
+
+struct Options {
+    Language language = Language::C;
+    NumberBase base = NumberBase::Hexadecimal;
+    bool invert = false;
+    bool imageOnly = false;
+    bool lf = false;
+};
+
+struct Conversion {
+    std::string code;
+    std::vector<std::uint8_t> bytes;
+};
+
+Conversion Convert(const Picture &picture, const Options &options) {
+    GeneratorState state;
+    PictureSurface surface(kWhite);
+    surface.SetPicture(picture);
+    const FixedCodeOptions fixed(options.language, options.base, options.invert, options.imageOnly);
+    StringCodeText text;
+    Generator generator(state, surface, fixed, text);
+    generator.ConvertImage();
+    std::string code = text.text();
+    if (options.lf) {
+        std::string lf;
+        for (char c : code)
+            if (c != '\r')
+                lf += c;
+        code = lf;
+    }
+    return {code, generator.bytes()};
+}
+
+Picture SamplePictureDecoded() {
+    LoadResult loaded = DecodeBitmap(SamplePicture().data(), SamplePicture().size());
+    return loaded.takePicture();
+}
+
+Picture Decoded(const std::vector<std::uint8_t> &bitmap) {
+    LoadResult loaded = DecodeBitmap(bitmap.data(), bitmap.size());
+    EXPECT_TRUE(loaded.ok()) << loaded.reason();
+    return loaded.ok() ? loaded.takePicture() : Picture(0, 0);
+}
+
+// The pictures of the round trips: the start-up drawing, noise that gives every byte value,
+// the two plain fields, and grey tones on both sides of the conversion's lightness threshold.
+std::vector<std::pair<std::string, Picture>> RoundTripPictures() {
+    std::vector<std::pair<std::string, Picture>> pictures;
+    pictures.emplace_back("start-up drawing", SamplePictureDecoded());
+
+    Picture noise(84, 49, kWhite);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < 49; ++y)
+        for (int x = 0; x < 84; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.setPixel(x, y, (seed >> 16) & 1 ? kBlack : kWhite);
+        }
+    pictures.emplace_back("noise", noise);
+    pictures.emplace_back("black", Picture(84, 49, kBlack));
+    pictures.emplace_back("white", Picture(84, 49, kWhite));
+
+    Picture greys(84, 49, kWhite);
+    for (int y = 0; y < 49; ++y)
+        for (int x = 0; x < 84; ++x) {
+            const auto level = static_cast<std::uint8_t>((x * 3 + y * 5) % 256);
+            greys.setPixel(x, y, MakePixelColor(level, level, level));
+        }
+    pictures.emplace_back("greys", greys);
+    return pictures;
+}
+
+std::string Describe(const Options &o) {
+    return std::string(o.language == Language::C ? "C" : "asm") +
+           (o.base == NumberBase::Decimal ? " decimal" : " hex") + (o.invert ? " inverted" : "") +
+           (o.imageOnly ? " image-only" : "") + (o.lf ? " LF" : " CRLF");
+}
+
+std::vector<Options> EveryOptionSet() {
+    std::vector<Options> sets;
+    for (Language language : {Language::C, Language::Assembler})
+        for (NumberBase base : {NumberBase::Hexadecimal, NumberBase::Decimal})
+            for (bool invert : {false, true})
+                for (bool imageOnly : {false, true})
+                    for (bool lf : {false, true})
+                        sets.push_back({language, base, invert, imageOnly, lf});
+    return sets;
+}
+
+// picture -> code -> picture -> code, for every option set: the code read back gives the bytes
+// that were written, and the picture made from them converts to the very same text.
+TEST(CodeReaderTest, RoundTripsEveryOptionSet) {
+    for (const auto &[name, picture] : RoundTripPictures()) {
+        for (const Options &options : EveryOptionSet()) {
+            SCOPED_TRACE(name + ", " + Describe(options));
+            const Conversion first = Convert(picture, options);
+            const CodeReading reading = ReadCode(first.code);
+            ASSERT_TRUE(reading.ok()) << reading.line << ": " << reading.reason;
+            EXPECT_EQ(reading.bytes, first.bytes);
+
+            const auto pixels = DisplayFromBytes(reading.bytes, options.invert);
+            ASSERT_TRUE(pixels);
+            const Conversion second = Convert(Decoded(EncodeDisplayBitmap(*pixels)), options);
+            EXPECT_EQ(second.code, first.code);
+        }
+    }
+}
+
+// Each layout as written to disk, and two that were edited by hand: comments of every kind,
+// other spacing and line breaks, other notations for the same numbers (C octal and binary,
+// assembler H'' D'' B''), labels with colons, lower-case instructions, LF in the C file, and
+// no empty line at the end.
+TEST(CodeReaderTest, ReadsEveryLayoutFixture) {
+    const std::vector<std::uint8_t> expected = Convert(SamplePictureDecoded(), {}).bytes;
+    const std::vector<std::uint8_t> inverted = [&] {
+        std::vector<std::uint8_t> bytes = expected;
+        for (std::uint8_t &byte : bytes)
+            byte = static_cast<std::uint8_t>(~byte);
+        return bytes;
+    }();
+    const struct {
+        const char *file;
+        const std::vector<std::uint8_t> &bytes;
+    } cases[] = {
+        {"sample_c.txt", expected},
+        {"sample_c_image_only.txt", expected},
+        {"sample_c_decimal_image_only.txt", expected},
+        {"sample_asm.txt", expected},
+        {"sample_asm_decimal_inverted_image_only.txt", inverted},
+        {"decode_hand_edited_c.txt", expected},
+        {"decode_hand_edited_asm.txt", expected},
+    };
+    for (const auto &c : cases) {
+        const CodeReading reading = ReadCode(ReadText(kData / c.file));
+        EXPECT_TRUE(reading.ok()) << c.file << ":" << reading.line << ": " << reading.reason;
+        EXPECT_EQ(reading.bytes, c.bytes) << c.file;
+    }
+}
+
+// Small, deliberate edits of generated code that stay readable.
+TEST(CodeReaderTest, ToleratesEditsWithinReason) {
+    const std::string c = UniformText(Layout::CWithCommands, "0x81");
+    const std::string asmTable = UniformText(Layout::AsmWithCommands, "0x81");
+    const std::string asmBare = UniformText(Layout::AsmImageOnly, ".129");
+    const std::string cBare = UniformText(Layout::CImageOnly, "129");
+    const auto cut = [](std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    };
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"C without the last empty lines", cut(c)},
+        {"C with a byte order mark", "\xEF\xBB\xBF" + c},
+        {"C with a trailing comma in a table",
+         std::string(c).replace(c.find("0x81};"), 6, "0x81,};")},
+        {"C tables without the closing semicolon", std::string(c).replace(c.find("};"), 2, "}")},
+        {"C with a comment between declarations", "// logo\r\n" + c + "/* fim */"},
+        {"C without declarations, all on one line",
+         [&] {
+             std::string one;
+             for (char ch : cBare)
+                 if (ch != '\r' && ch != '\n')
+                     one += ch;
+             return one;
+         }()},
+        {"C without declarations, no comma after a bank",
+         std::string(cBare).replace(cBare.find(",\r\n"), 1, "")},
+        {"assembler without the last empty lines", cut(asmTable)},
+        {"assembler tables without their RETLW 00",
+         [&] {
+             std::string text = asmTable;
+             for (std::size_t at; (at = text.find("    RETLW   00\r\n")) != std::string::npos;)
+                 text.erase(at, 16);
+             return text;
+         }()},
+        {"assembler with tabs and a comment on every line",
+         [&] {
+             std::string text;
+             for (char ch : asmBare)
+                 text += ch == '\r' ? std::string(" ; coluna\r")
+                                    : std::string(1, ch == ' ' ? '\t' : ch);
+             return text;
+         }()},
+        {"assembler with a comment line inside a bank",
+         std::string(asmBare).insert(asmBare.find("   .129\r\n") + 9, "; meio\r\n")},
+    };
+    const std::vector<std::uint8_t> expected(504, 0x81);
+    for (const auto &c : cases) {
+        const CodeReading reading = ReadCode(c.text);
+        EXPECT_TRUE(reading.ok()) << c.name << ": " << reading.line << ": " << reading.reason;
+        EXPECT_EQ(reading.bytes, expected) << c.name;
+    }
+}
+
+std::string FirstLines(const std::string &text, int count) {
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i)
+        at = text.find('\n', at) + 1;
+    return text.substr(0, at);
+}
+
+// Replaces the `index`-th (from 0) occurrence of `piece`.
+std::string ReplaceNth(std::string text, const std::string &piece, int index,
+                       const std::string &with) {
+    std::size_t at = text.find(piece);
+    for (int i = 0; i < index && at != std::string::npos; ++i)
+        at = text.find(piece, at + piece.size());
+    EXPECT_NE(at, std::string::npos) << piece << " #" << index;
+    if (at != std::string::npos)
+        text.replace(at, piece.size(), with);
+    return text;
+}
+
+// Every refusal says which line is wrong and why, and gives no bytes at all.
+TEST(CodeReaderTest, RefusesWhatIsNotSixBanksOfBytes) {
+    // Values 0..83 are 1..84 on one line per bank (C) or lines 5..88 of the first table (asm).
+    const std::string c = UniformText(Layout::CWithCommands, "0x1");
+    const std::string cBare = UniformText(Layout::CImageOnly, "1");
+    const std::string asmTable = UniformText(Layout::AsmWithCommands, "0x1");
+    const std::string asmBare = UniformText(Layout::AsmImageOnly, ".1");
+    const struct {
+        const char *name;
+        std::string text;
+        int line;
+        std::string reason;
+    } cases[] = {
+        {"empty file", "", 1, "o arquivo não tem código, só espaços ou comentários"},
+        {"only comments", "// nada\r\n/* ainda nada */\r\n", 1,
+         "o arquivo não tem código, só espaços ou comentários"},
+        {"prose", "Lista de compras\r\n", 1,
+         "não parece código do Velabrin: o código termina antes do fim: esperava \"=\" na "
+         "declaração da tabela compras"},
+        {"a picture", std::string(SamplePicture().begin(), SamplePicture().end()), 1,
+         "o arquivo não é texto: --decode lê o código C ou Assembler que o Velabrin gera"},
+        {"a control character", "\x01\x02", 1,
+         "o byte 0x01 não é texto: o arquivo não parece ser código"},
+        {"an unclosed comment", "/* logo\r\n\r\n" + c, 1,
+         "o comentário /* não tem o */ que o fecha"},
+        {"C value over 255", ReplaceNth(c, "0x1,", 100, "0x100,"), 3,
+         "o valor \"0x100\" passa de 255: cada valor é um byte"},
+        {"C negative value", ReplaceNth(c, "0x1,", 2, "-1,"), 1,
+         "o valor \"-1\" é negativo: cada valor é um byte, de 0 a 255"},
+        {"C value that is no number", ReplaceNth(c, "0x1,", 5, "0x1G,"), 1,
+         "\"0x1G\" não é um número"},
+        {"C octal with an 8", ReplaceNth(cBare, "1,", 7, "08,"), 1, "\"08\" não é um número"},
+        {"C table with 83 values", ReplaceNth(c, "0x1,", 90, ""), 3,
+         "a tabela grafico2 tem só 83 valores; cada banco tem 84 valores"},
+        {"C table with 85 values", ReplaceNth(c, "0x1,", 200, "0x1,0x1,"), 5,
+         "a tabela grafico3 tem mais de 84 valores"},
+        {"C with five tables", FirstLines(c, 10), 9,
+         "o código tem só 5 tabelas; são 6, uma por banco"},
+        {"C with seven tables", c + c.substr(0, c.find("\r\n")), 13,
+         "o código tem mais de 6 tabelas; são uma por banco"},
+        {"C table declared with another size", ReplaceNth(c, "[84]", 3, "[80]"), 7,
+         "a tabela grafico4 declara \"80\" valores; cada banco tem 84 valores"},
+        {"C values without a comma", ReplaceNth(c, "0x1,", 3, "0x1 "), 1,
+         "esperava uma vírgula ou \"}\" depois de \"0x1\", e não \"0x1\""},
+        {"C without declarations: bank cut short", ReplaceNth(cBare, "1,", 84 * 2 + 5, ""), 5,
+         "o banco 3 termina aqui com só 83 valores; cada banco tem 84 valores"},
+        {"C without declarations: bank too long", ReplaceNth(cBare, "1,", 84 * 2 + 5, "1,1,"), 5,
+         "o banco 3 tem mais de 84 valores"},
+        {"C without declarations: a missing comma", ReplaceNth(cBare, "1,", 10, "1 "), 1,
+         "falta uma vírgula antes de \"1\""},
+        {"C without declarations: two commas", ReplaceNth(cBare, "1,", 10, "1,,"), 1,
+         "há uma vírgula sem valor antes dela"},
+        {"C without declarations: a declaration later", cBare + "char x[84]={1};\r\n", 13,
+         "\"char\" não cabe aqui: sem declarações, o código C tem só valores separados por "
+         "vírgulas"},
+        {"C without declarations: five banks", FirstLines(cBare, 10), 9,
+         "o código tem só 5 bancos de 84 valores; são 6"},
+        {"C without declarations: 505 values", cBare + "1,", 13,
+         "o código tem mais de 6 bancos de 84 valores"},
+        {"assembler table with 83 values", ReplaceNth(asmTable, "    RETLW   0x1\r\n", 10, ""), 87,
+         "a tabela desenho_1 tem só 83 valores antes do RETLW 00 que a fecha; cada banco tem "
+         "84 valores"},
+        {"assembler table with 85 values",
+         ReplaceNth(asmTable, "    RETLW   0x1\r\n", 10, "    RETLW   0x1\r\n    RETLW   0x1\r\n"),
+         89, "a tabela desenho_1 tem mais de 84 valores"},
+        {"assembler value over 255", ReplaceNth(asmTable, "RETLW   0x1", 3, "RETLW   .256"), 8,
+         "o valor \".256\" passa de 255: cada valor é um byte"},
+        {"assembler number without its base", ReplaceNth(asmBare, ".1", 0, "12"), 1,
+         "o número \"12\" não diz sua base: escreva 0x12 (hexadecimal) ou .12 (decimal)"},
+        {"assembler unclosed radix", ReplaceNth(asmBare, ".1", 4, "H'01"), 5,
+         "o número \"H'01\" não tem o apóstrofo que o fecha"},
+        {"assembler other instruction", ReplaceNth(asmTable, "RETLW   0x1", 6, "GOTO    0x1"), 11,
+         "a instrução \"GOTO\" não faz parte das tabelas: elas têm só MOVF, ADDWF e RETLW"},
+        {"assembler RETLW without a value", ReplaceNth(asmTable, "RETLW   0x1", 6, "RETLW"), 11,
+         "RETLW deve ter um só valor, como RETLW 0x3F ou RETLW .63"},
+        {"assembler table instruction among the values",
+         ReplaceNth(asmTable, "RETLW   0x1", 6, "ADDWF   PCL,F"), 11,
+         "esta instrução fica no começo da tabela desenho_1, antes dos valores"},
+        {"assembler label followed by an instruction",
+         ReplaceNth(asmTable, "desenho_2\r\n", 0, "desenho_2 RETLW 0x1\r\n"), 94,
+         "o rótulo \"desenho_2\" deve ficar sozinho na linha"},
+        {"assembler with five tables", asmTable.substr(0, asmTable.find("desenho_6")), 462,
+         "o código tem só 5 tabelas; são 6, uma por banco"},
+        {"assembler with seven tables", asmTable + "desenho_7\r\n", 559,
+         "o código tem mais de 6 tabelas; são uma por banco"},
+        {"assembler without labels: bank cut short", ReplaceNth(asmBare, "   .1\r\n", 84 + 10, ""),
+         169, "o banco 2 termina aqui com só 83 valores; cada banco tem 84 valores"},
+        {"assembler without labels: bank too long",
+         ReplaceNth(asmBare, "   .1\r\n", 84 + 10, "   .1\r\n   .1\r\n"), 171,
+         "o banco 2 tem mais de 84 valores"},
+        {"assembler without labels: a label later", asmBare + "desenho_1\r\n", 517,
+         "o código começou sem rótulos de tabela; esta linha não é um valor"},
+        {"assembler without labels: two values on a line",
+         ReplaceNth(asmBare, "   .1\r\n", 3, "   .1 .1\r\n"), 4,
+         "esta linha não é de uma tabela: esperava um valor por linha"},
+        {"accented letter in code", ReplaceNth(c, "grafico2", 0, "gráfico2"), 3,
+         "o caractere \"á\" não faz parte do código"},
+    };
+    for (const auto &c : cases) {
+        const CodeReading reading = ReadCode(c.text);
+        EXPECT_FALSE(reading.ok()) << c.name;
+        EXPECT_TRUE(reading.bytes.empty()) << c.name;
+        EXPECT_EQ(reading.line, c.line) << c.name;
+        EXPECT_EQ(reading.reason, c.reason) << c.name;
+    }
+}
+
+// The bitmap a decode writes: a 1-bit 84 × 49 file, black on white, each byte's bits going down
+// its bank's column from bit 0, with the row that the conversion skips left white.
+TEST(DisplayPictureTest, BitmapLaysOutTheBanksAsTheConversionReadsThem) {
+    std::vector<std::uint8_t> bytes(504, 0);
+    bytes[0] = 0x01;           // bank 1, column 0: display row 0
+    bytes[83] = 0x80;          // bank 1, column 83: display row 7
+    bytes[84 + 5] = 0x01;      // bank 2, column 5: display row 8, picture row 9
+    bytes[5 * 84 + 40] = 0x81; // bank 6, column 40: display rows 40 and 47
+
+    const auto pixels = DisplayFromBytes(bytes, false);
+    ASSERT_TRUE(pixels);
+    const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(*pixels);
+    ASSERT_GE(bitmap.size(), 30u);
+    EXPECT_EQ(bitmap[0], 'B');
+    EXPECT_EQ(bitmap[28], 1) << "bits per pixel";
+
+    const Picture picture = Decoded(bitmap);
+    ASSERT_EQ(picture.width(), 84);
+    ASSERT_EQ(picture.height(), 49);
+    const std::vector<std::pair<int, int>> black = {{0, 0}, {83, 7}, {5, 9}, {40, 41}, {40, 48}};
+    for (int y = 0; y < 49; ++y)
+        for (int x = 0; x < 84; ++x) {
+            const bool dark = std::find(black.begin(), black.end(), std::pair(x, y)) != black.end();
+            EXPECT_EQ(picture.pixel(x, y), dark ? kBlack : kWhite) << x << ", " << y;
+        }
+
+    // An inverted conversion wrote light pixels as 1 bits: the same bytes, the other picture,
+    // with row 8 white all the same.
+    const Picture inverted = Decoded(EncodeDisplayBitmap(*DisplayFromBytes(bytes, true)));
+    for (int y = 0; y < 49; ++y)
+        for (int x = 0; x < 84; ++x) {
+            const bool dark =
+                y != 8 && std::find(black.begin(), black.end(), std::pair(x, y)) == black.end();
+            EXPECT_EQ(inverted.pixel(x, y), dark ? kBlack : kWhite) << x << ", " << y;
+        }
+
+    EXPECT_FALSE(DisplayFromBytes(std::vector<std::uint8_t>(503), false));
+}
+
+} // namespace
+} // namespace velabrin
