@@ -2,6 +2,7 @@
 // picture or a reason, never a crash, a sanitizer report, a hang or a runaway allocation.
 
 #include "bitmap_loader.h"
+#include "picture_preparation.h"
 #include "picture_surface.h"
 
 #include <algorithm>
@@ -28,12 +29,14 @@ void Require(bool holds, const char *promise) {
 // Touches every kept pixel: a decoder that wrote past its rows, or left the picture's storage
 // shorter than its kept area, shows up here under AddressSanitizer even when it got away with
 // it during decoding.
-void CheckPicture(const Picture &picture) {
+void CheckPicture(const Picture &picture, bool whole = false) {
     Require(picture.width() > 0 && picture.height() > 0, "a decoded picture has an area");
-    Require(picture.keptWidth() == std::min(picture.width(), PictureSurface::Width),
-            "the kept width is the visible part of the width");
-    Require(picture.keptHeight() == std::min(picture.height(), PictureSurface::Height),
-            "the kept height is the visible part of the height");
+    Require(picture.keptWidth() ==
+                (whole ? picture.width() : std::min(picture.width(), PictureSurface::Width)),
+            "the kept width is the visible part of the width, or all of it");
+    Require(picture.keptHeight() ==
+                (whole ? picture.height() : std::min(picture.height(), PictureSurface::Height)),
+            "the kept height is the visible part of the height, or all of it");
     for (std::int32_t y = 0; y < picture.keptHeight(); ++y)
         for (std::int32_t x = 0; x < picture.keptWidth(); ++x) {
             const PixelColor color = picture.pixel(x, y);
@@ -42,12 +45,24 @@ void CheckPicture(const Picture &picture) {
         }
 }
 
-void CheckResult(const LoadResult &result) {
+void CheckResult(const LoadResult &result, bool whole = false) {
     if (result.ok())
-        CheckPicture(result.picture());
+        CheckPicture(result.picture(), whole);
     else
         Require(!result.reason().empty(), "a refused file comes with a reason for the user");
 }
+
+// The surface's corner of a whole picture is the corner decode.
+bool SameCorner(const Picture &corner, const Picture &whole) {
+    for (std::int32_t y = 0; y < corner.keptHeight(); ++y)
+        for (std::int32_t x = 0; x < corner.keptWidth(); ++x)
+            if (corner.pixel(x, y) != whole.pixel(x, y))
+                return false;
+    return true;
+}
+
+// Small enough to decode whole on every run without slowing the search down.
+constexpr std::int64_t kWholeFuzzPixels = 128 * 128;
 
 bool SamePicture(const Picture &a, const Picture &b) {
     if (a.width() != b.width() || a.height() != b.height() || a.keptWidth() != b.keptWidth() ||
@@ -78,6 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         else
             Require(bitmap.error() == picture.error(),
                     "a BM file is refused alike by kind and by content");
+    }
+
+    // A picture decoded whole agrees with its corner, and --prepare makes something of it.
+    if (bitmap.ok() &&
+        std::int64_t{bitmap.picture().width()} * bitmap.picture().height() <= kWholeFuzzPixels) {
+        const LoadResult whole = velabrin::DecodeBitmap(data, size, velabrin::PictureExtent::Whole);
+        // Pixels past the corner may hold what the corner decode never sees: a colour outside
+        // the palette, rows cut short.
+        CheckResult(whole, true);
+        if (!whole.ok())
+            return 0;
+        Require(SameCorner(bitmap.picture(), whole.picture()),
+                "a whole picture's corner is the corner decode");
+        for (const velabrin::PrepareOptions &options :
+             {velabrin::PrepareOptions{false, {}}, velabrin::PrepareOptions{true, 128}})
+            velabrin::PreparePicture(whole.picture(), options);
     }
     return 0;
 }
