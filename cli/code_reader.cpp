@@ -50,19 +50,27 @@ StrippedText StripComments(std::string_view text, bool semicolonComments) {
     result.commented.assign(1, false);
     int line = 1;
     int blockStart = 0;
+    bool lineHasCode = false;
     enum { Code, LineComment, BlockComment } state = Code;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
         if (c == '\n') {
             ++line;
+            lineHasCode = false;
             result.commented.push_back(state == BlockComment);
             if (state == LineComment)
                 state = Code;
             continue;
         }
         if (state == Code) {
-            if (c == '/' && next == '*') {
+            if (c == '#' && !lineHasCode) {
+                // Directives (#include, the guards of a header, #define) hold no values: a file
+                // that the firmware includes may well have gained some.
+                state = LineComment;
+                result.code[i] = ' ';
+                result.commented.back() = true;
+            } else if (c == '/' && next == '*') {
                 state = BlockComment;
                 blockStart = line;
                 result.code[i] = result.code[i + 1] = ' ';
@@ -72,6 +80,8 @@ StrippedText StripComments(std::string_view text, bool semicolonComments) {
                 state = LineComment;
                 result.code[i] = ' ';
                 result.commented.back() = true;
+            } else if (!std::isspace(static_cast<unsigned char>(c))) {
+                lineHasCode = true;
             }
             continue;
         }
@@ -305,6 +315,20 @@ private:
     bool m_runsOn = false;
 };
 
+// Tables carry their bank in their names, grafico1 or desenho_1 and so on; one out of its
+// place would put a whole bank on the wrong rows of the display.
+void CheckTableOrder(const std::string &name, const char *prefix, int bank, int line) {
+    const std::string_view start(prefix);
+    if (name.size() != start.size() + 1 || name.compare(0, start.size(), start) != 0)
+        return;
+    const int named = name.back() - '0';
+    if (named < 1 || named > kBankCount || named == bank)
+        return;
+    Fail(line, "a tabela " + name + " está no lugar do banco " + std::to_string(bank) +
+                   ": as tabelas vêm em ordem, de " + std::string(start) + "1 a " +
+                   std::string(start) + std::to_string(kBankCount));
+}
+
 std::string TableName(const std::string &name, int table) {
     return name.empty() ? "tabela " + std::to_string(table) : "tabela " + name;
 }
@@ -354,8 +378,12 @@ std::vector<std::uint8_t> ReadDeclaredC(TokenStream &tokens) {
             Fail(first.line, "o código tem mais de " + std::to_string(kBankCount) +
                                  " tabelas; são uma por banco");
         std::string name;
-        while (tokens.peek() && tokens.peek()->kind == Token::Word)
+        int nameLine = first.line;
+        while (tokens.peek() && tokens.peek()->kind == Token::Word) {
+            nameLine = tokens.peek()->line;
             name = std::string(tokens.take("").text);
+        }
+        CheckTableOrder(name, "grafico", tables + 1, nameLine);
         const std::string table = TableName(name, tables + 1);
         try {
             if (tokens.peekSymbol('[')) {
@@ -525,6 +553,7 @@ std::vector<std::uint8_t> ReadLabelledAssembler(const std::vector<Line> &lines) 
                 Fail(line.line, "o código tem mais de " + std::to_string(kBankCount) +
                                     " tabelas; são uma por banco");
             ++tables;
+            CheckTableOrder(line.label, "desenho_", tables, line.line);
             count = 0;
             closed = false;
             name = line.label;
@@ -622,7 +651,7 @@ std::string FirstCode(std::string_view text, int &number) {
         } else if (c == '/' && next == '*') {
             block = true;
             ++i;
-        } else if (c == '/' && next == '/') {
+        } else if ((c == '/' && next == '/') || (c == '#' && !hasCode())) {
             while (i + 1 < text.size() && text[i + 1] != '\n')
                 ++i;
         } else if (c == ';') {

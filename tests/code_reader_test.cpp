@@ -182,6 +182,9 @@ TEST(CodeReaderTest, ToleratesEditsWithinReason) {
          std::string(c).replace(c.find("0x81};"), 6, "0x81,};")},
         {"C tables without the closing semicolon", std::string(c).replace(c.find("};"), 2, "}")},
         {"C with a comment between declarations", "// logo\r\n" + c + "/* fim */"},
+        {"C header with include guards",
+         "#ifndef LOGO_H\n  #define LOGO_H\n\n" + c + "#endif /* LOGO_H */\n"},
+        {"assembler with directives", "#include <p16f628a.inc>\r\n" + asmTable},
         {"C without declarations, all on one line",
          [&] {
              std::string one;
@@ -278,6 +281,10 @@ TEST(CodeReaderTest, RefusesWhatIsNotSixBanksOfBytes) {
          "o código tem só 5 tabelas; são 6, uma por banco"},
         {"C with seven tables", c + c.substr(0, c.find("\r\n")), 13,
          "o código tem mais de 6 tabelas; são uma por banco"},
+        {"C tables out of order",
+         ReplaceNth(ReplaceNth(c, "grafico2", 0, "graficoX"), "grafico3", 0, "grafico2"), 5,
+         "a tabela grafico2 está no lugar do banco 3: as tabelas vêm em ordem, de grafico1 a "
+         "grafico6"},
         {"C table declared with another size", ReplaceNth(c, "[84]", 3, "[80]"), 7,
          "a tabela grafico4 declara \"80\" valores; cada banco tem 84 valores"},
         {"C values without a comma", ReplaceNth(c, "0x1,", 3, "0x1 "), 1,
@@ -319,6 +326,9 @@ TEST(CodeReaderTest, RefusesWhatIsNotSixBanksOfBytes) {
         {"assembler label followed by an instruction",
          ReplaceNth(asmTable, "desenho_2\r\n", 0, "desenho_2 RETLW 0x1\r\n"), 94,
          "o rótulo \"desenho_2\" deve ficar sozinho na linha"},
+        {"assembler tables out of order", ReplaceNth(asmTable, "desenho_1", 0, "desenho_4"), 1,
+         "a tabela desenho_4 está no lugar do banco 1: as tabelas vêm em ordem, de desenho_1 a "
+         "desenho_6"},
         {"assembler with five tables", asmTable.substr(0, asmTable.find("desenho_6")), 462,
          "o código tem só 5 tabelas; são 6, uma por banco"},
         {"assembler with seven tables", asmTable + "desenho_7\r\n", 559,
