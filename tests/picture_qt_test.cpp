@@ -1,4 +1,5 @@
 #include "bitmap_loader.h"
+#include "kept_pixels.h"
 #include "qt_picture_decoder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace velabrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::KeptPixels;
 
 constexpr PixelColor kRed = 0x0000FF;
 constexpr PixelColor kBlue = 0xFF0000;
@@ -66,15 +68,6 @@ fs::path WriteAsBmp(const std::string &name, const std::vector<std::uint8_t> &by
     return path;
 }
 
-// Every kept pixel, row by row.
-std::vector<PixelColor> Pixels(const Picture &picture) {
-    std::vector<PixelColor> pixels;
-    for (int y = 0; y < picture.keptHeight(); ++y)
-        for (int x = 0; x < picture.keptWidth(); ++x)
-            pixels.push_back(picture.pixel(x, y));
-    return pixels;
-}
-
 int Red(PixelColor color) {
     return color & 0xFF;
 }
@@ -102,7 +95,7 @@ TEST_P(QtKindTest, LoadsByContentWithRedInTheLowByte) {
         ASSERT_TRUE(result) << result.reason();
         ASSERT_EQ(result.picture().width(), 3);
         ASSERT_EQ(result.picture().height(), 2);
-        EXPECT_EQ(Pixels(result.picture()), c.expected)
+        EXPECT_EQ(KeptPixels(result.picture()), c.expected)
             << (extent == PictureExtent::Whole ? "whole" : "corner");
     }
     fs::remove(path);

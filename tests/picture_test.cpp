@@ -3,6 +3,8 @@
 #include "generator.h"
 #include "sample_picture.h"
 
+#include "kept_pixels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BmpFixture;
+using testing::KeptPixels;
 using testing::MakeBmp;
 
 const fs::path kSuite = VELABRIN_BMPSUITE_DIR;
@@ -34,15 +37,6 @@ std::uint32_t Field(const std::vector<std::uint8_t> &bytes, std::size_t at, int 
     for (int i = size - 1; i >= 0; --i)
         value = value << 8 | bytes[at + i];
     return value;
-}
-
-// Every kept pixel, row by row, so two decodes can be compared whole.
-std::vector<PixelColor> Pixels(const Picture &picture) {
-    std::vector<PixelColor> pixels;
-    for (int y = 0; y < picture.keptHeight(); ++y)
-        for (int x = 0; x < picture.keptWidth(); ++x)
-            pixels.push_back(picture.pixel(x, y));
-    return pixels;
 }
 
 // The pixels of a whole picture that the surface's corner would keep, row by row.
@@ -134,7 +128,7 @@ TEST_P(BitmapColorTest, DecodesPixelsWithRedInTheLowByte) {
     const ColorCase &c = GetParam();
     LoadResult result = Decode(MakeBmp(c.fixture));
     ASSERT_TRUE(result) << result.reason();
-    EXPECT_EQ(Pixels(result.picture()), c.expected);
+    EXPECT_EQ(KeptPixels(result.picture()), c.expected);
 }
 
 BmpFixture OneBit(std::vector<PixelColor> palette, std::int32_t height = 2) {
@@ -377,7 +371,7 @@ TEST_P(RunLengthTest, DecodesTheStream) {
     const RunLengthCase &c = GetParam();
     LoadResult result = Decode(MakeBmp(RunLength(c)));
     ASSERT_TRUE(result) << result.reason();
-    EXPECT_EQ(Pixels(result.picture()), c.expected);
+    EXPECT_EQ(KeptPixels(result.picture()), c.expected);
 }
 
 // Palette: 0 black, 1 white, 2 red, 3 blue. Commands: (n, v) a run of n; (0, 0) end of line;
@@ -551,7 +545,7 @@ TEST_P(WholeBitmapTest, KeepsEveryPixel) {
 
     LoadResult corner = Decode(bytes);
     ASSERT_TRUE(corner) << corner.reason();
-    EXPECT_EQ(Corner(picture), Pixels(corner.picture()));
+    EXPECT_EQ(Corner(picture), KeptPixels(corner.picture()));
 }
 
 // `values[i]` is the stored value of the drawing's index i (taken modulo their count).
@@ -790,7 +784,7 @@ TEST(LoadBitmapFileTest, ReadsAFileByItsPath) {
 
     LoadResult result = LoadBitmapFile(file);
     ASSERT_TRUE(result) << result.reason();
-    EXPECT_EQ(Pixels(result.picture()), Pixels(Decode(GoodFile()).picture()));
+    EXPECT_EQ(KeptPixels(result.picture()), KeptPixels(Decode(GoodFile()).picture()));
 
     LoadResult missing = LoadBitmapFile(folder / "nao_existe.bmp");
     ASSERT_FALSE(missing);
@@ -836,7 +830,7 @@ TEST_P(BmpSuiteTest, KnownFiles) {
         ASSERT_TRUE(whole) << whole.reason();
         EXPECT_EQ(whole.picture().keptWidth(), c.width);
         EXPECT_EQ(whole.picture().keptHeight(), c.height);
-        EXPECT_EQ(Corner(whole.picture()), Pixels(result.picture()));
+        EXPECT_EQ(Corner(whole.picture()), KeptPixels(result.picture()));
     } else {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error) << result.reason();
@@ -984,7 +978,7 @@ TEST(BmpSuiteTest, RunLengthGapsStayUncovered) {
          {"q/pal4rlecut.bmp", "q/pal4rletrns.bmp", "q/pal8rlecut.bmp", "q/pal8rletrns.bmp"}) {
         LoadResult result = LoadBitmapFile(kSuite / file);
         ASSERT_TRUE(result) << file << ": " << result.reason();
-        const std::vector<PixelColor> pixels = Pixels(result.picture());
+        const std::vector<PixelColor> pixels = KeptPixels(result.picture());
         EXPECT_NE(std::find(pixels.begin(), pixels.end(), kNoPixel), pixels.end()) << file;
     }
 }
