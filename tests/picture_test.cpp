@@ -1,9 +1,8 @@
 #include "bitmap_loader.h"
 #include "bmp_writer.h"
 #include "generator.h"
-#include "sample_picture.h"
-
 #include "kept_pixels.h"
+#include "sample_picture.h"
 
 #include <gtest/gtest.h>
 
