@@ -115,23 +115,13 @@ bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
     std::ifstream file;
     if (input != "-") {
         const std::filesystem::path path = std::filesystem::u8path(input);
+        if (auto failure = CheckOrdinaryFile(path)) {
+            reason = failure->reason;
+            return false;
+        }
         std::error_code error;
-        const auto status = std::filesystem::status(path, error);
-        if (status.type() == std::filesystem::file_type::not_found) {
-            reason = "o arquivo não existe";
-            return false;
-        }
-        if (status.type() == std::filesystem::file_type::directory) {
-            reason = "é uma pasta, não um arquivo";
-            return false;
-        }
-        // As for pictures: a named pipe would wait for a writer, and a device never ends.
-        if (status.type() != std::filesystem::file_type::regular &&
-            status.type() != std::filesystem::file_type::none) {
-            reason = "não é um arquivo comum";
-            return false;
-        }
-        if (std::filesystem::file_size(path, error) > kCodeSizeLimit) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > kCodeSizeLimit) {
             reason = "o arquivo é grande demais para ser código de um LCD 84 × 48";
             return false;
         }

@@ -1,16 +1,7 @@
 #include "display_picture.h"
 
-#include "generator.h"
-
 namespace velabrin {
 namespace {
-
-// The conversion reads surface rows 0..7 for the first bank and starts the second at row 9.
-constexpr int kSkippedRow = 8;
-constexpr int kPictureHeight = kDisplayHeight + 1;
-
-static_assert(kBankStartRows[1] == kSkippedRow + 1, "the second bank starts past the skipped row");
-static_assert(kBankCount * kBankRows == kDisplayHeight && kBankColumns == kDisplayWidth);
 
 // A row of 84 one-bit pixels is 11 bytes, padded to a multiple of four.
 constexpr std::uint32_t kStride = (kDisplayWidth + 31) / 32 * 4;
@@ -18,7 +9,7 @@ constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPaletteSize = 2 * 4;
 constexpr std::uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize + kPaletteSize;
-constexpr std::uint32_t kFileSize = kPixelOffset + kStride * kPictureHeight;
+constexpr std::uint32_t kFileSize = kPixelOffset + kStride * kLayoutHeight;
 // 96 dots per inch, what paint programs assume for a picture that does not say.
 constexpr std::uint32_t kPixelsPerMetre = 3780;
 
@@ -62,11 +53,11 @@ std::vector<std::uint8_t> EncodeDisplayBitmap(const DisplayPixels &pixels) {
 
     PutU32(bytes, kInfoHeaderSize);
     PutU32(bytes, kDisplayWidth);
-    PutU32(bytes, kPictureHeight); // positive: the bottom row comes first
-    PutU16(bytes, 1);              // planes
-    PutU16(bytes, 1);              // bits per pixel
-    PutU32(bytes, 0);              // no compression
-    PutU32(bytes, kStride * kPictureHeight);
+    PutU32(bytes, kLayoutHeight); // positive: the bottom row comes first
+    PutU16(bytes, 1);             // planes
+    PutU16(bytes, 1);             // bits per pixel
+    PutU32(bytes, 0);             // no compression
+    PutU32(bytes, kStride * kLayoutHeight);
     PutU32(bytes, kPixelsPerMetre);
     PutU32(bytes, kPixelsPerMetre);
     PutU32(bytes, 2); // colours used
@@ -76,7 +67,7 @@ std::vector<std::uint8_t> EncodeDisplayBitmap(const DisplayPixels &pixels) {
     PutU32(bytes, 0x000000);
     PutU32(bytes, 0xFFFFFF);
 
-    for (int pictureRow = kPictureHeight - 1; pictureRow >= 0; --pictureRow) {
+    for (int pictureRow = kLayoutHeight - 1; pictureRow >= 0; --pictureRow) {
         std::uint8_t row[kStride] = {};
         // White is 1: the skipped row stays all white, and dark pixels clear their bit.
         for (int x = 0; x < kDisplayWidth; ++x) {

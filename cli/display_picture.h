@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,6 +12,13 @@ namespace velabrin {
 
 constexpr int kDisplayWidth = 84;
 constexpr int kDisplayHeight = 48;
+
+// A picture laid out as the conversion reads it: 49 rows, of which row 8 is never read.
+constexpr int kSkippedRow = 8;
+constexpr int kLayoutHeight = kDisplayHeight + 1;
+
+static_assert(kBankStartRows[1] == kSkippedRow + 1, "the second bank starts past the skipped row");
+static_assert(kBankCount * kBankRows == kDisplayHeight && kBankColumns == kDisplayWidth);
 
 // A picture as the display's 84 × 48 pixels, row by row from the top: true where it is dark.
 // Whether the display turns a dark pixel on depends on the conversion's inversion.

@@ -13,10 +13,7 @@ namespace {
 // A picture of exactly the conversion's own layout has a row the conversion never reads;
 // dropping it keeps the other 48 rows pixel for pixel, where scaling would smear them all. The
 // help tells users to draw at 85 × 49; the preview shows the first 84 columns of those.
-constexpr int kSkippedRow = kBankRows;
-constexpr int kLayoutHeight = kDisplayHeight + 1;
 constexpr int kHelpLayoutWidth = kDisplayWidth + 1;
-static_assert(kBankStartRows[1] == kSkippedRow + 1, "the second bank starts past the skipped row");
 
 // Rec. 601 luma in thousandths. Integer weights keep white at exactly 255000, so black and
 // white pictures come through untouched and the threshold comparison has no rounding.

@@ -290,17 +290,23 @@ LoadResult DecodePicture(const std::uint8_t *data, std::size_t size, PictureExte
     return DecodePicture(source, extent);
 }
 
-LoadResult LoadBitmapFile(const std::filesystem::path &path, PictureExtent extent) {
+std::optional<LoadFailure> CheckOrdinaryFile(const std::filesystem::path &path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)
-        return {BitmapError::CannotOpen, "o arquivo não existe"};
+        return LoadFailure{BitmapError::CannotOpen, "o arquivo não existe"};
     if (status.type() == std::filesystem::file_type::directory)
-        return {BitmapError::CannotOpen, "é uma pasta, não um arquivo"};
+        return LoadFailure{BitmapError::CannotOpen, "é uma pasta, não um arquivo"};
     // Opening a named pipe waits for a writer, and a device never ends: neither is a picture.
     if (status.type() != std::filesystem::file_type::regular &&
         status.type() != std::filesystem::file_type::none)
-        return {BitmapError::CannotOpen, "não é um arquivo comum"};
+        return LoadFailure{BitmapError::CannotOpen, "não é um arquivo comum"};
+    return std::nullopt;
+}
+
+LoadResult LoadBitmapFile(const std::filesystem::path &path, PictureExtent extent) {
+    if (auto failure = CheckOrdinaryFile(path))
+        return std::move(*failure);
 
     FileByteSource source(path);
     if (!source.isOpen())

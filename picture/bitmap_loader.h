@@ -39,6 +39,9 @@ void SetForeignPictureDecoder(ForeignPictureDecoder decoder);
 LoadResult DecodePicture(ByteSource &source, PictureExtent extent = PictureExtent::SurfaceCorner);
 LoadResult DecodePicture(const std::uint8_t *data, std::size_t size,
                          PictureExtent extent = PictureExtent::SurfaceCorner);
+// Why a path is no file to read (missing, a folder, a pipe or a device); nothing when it is.
+std::optional<LoadFailure> CheckOrdinaryFile(const std::filesystem::path &path);
+
 LoadResult LoadBitmapFile(const std::filesystem::path &path,
                           PictureExtent extent = PictureExtent::SurfaceCorner);
 
