@@ -8,13 +8,17 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 PREFIX ?= /usr/local
 
-BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev
+# velabrin-convert states its options and the rules between them with CLI11 (header-only).
+BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev libcli11-dev
 # make package: dpkg-shlibdeps works out the .deb's dependencies, and CPack finds the programs
 # for it with file.
 PACKAGE_PACKAGES := dpkg-dev file
-# The tests check the installed files with the tools desktops and distributions use, and make
-# the package.
-TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base $(PACKAGE_PACKAGES)
+# The tests check the installed files with the tools desktops and distributions use (lintian
+# among them), and make the package. fonts-noto-mono comes with ImageMagick and Ghostscript on
+# many machines and is a fixed font Qt does not call fixed-pitch: the window's tests must hold
+# with it.
+TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base lintian fonts-noto-mono \
+    $(PACKAGE_PACKAGES)
 BENCH_PACKAGES := libbenchmark-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The Windows build's GoogleTest is built from the sources that libgtest-dev brings.
