@@ -231,6 +231,8 @@ void Form1::createControls() {
     m_Text2->setWordWrapMode(QTextOption::WrapAnywhere);
     // The generated code lines up in columns only in a fixed-pitch font.
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Should the desktop's fixed family be missing, the fallback is still monospaced.
+    fixed.setStyleHint(QFont::TypeWriter);
     fixed.setPointSize(9);
     m_Text2->setFont(fixed);
     // Tab moves on, as in the other text boxes of the desktop; the code never needs a tab.

@@ -92,6 +92,14 @@ template <typename T> T *Control(const QWidget *window, const char *name) {
     return widget;
 }
 
+// The window drawn at one image pixel per window pixel, whatever the screen's scale, so that
+// its pixels are read at the layout's own coordinates.
+QImage Rendered(QWidget *window) {
+    QImage image(window->size(), QImage::Format_ARGB32);
+    window->render(&image);
+    return image;
+}
+
 // A text box shows each CR LF as one line break.
 QString Shown(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -301,7 +309,7 @@ void HelpWindowTest::helpProse() {
 
 void HelpWindowTest::etchedLine() {
     frmAbout *window = frmAbout::showHelp();
-    const QImage image = window->grab().toImage();
+    const QImage image = Rendered(window);
     const QColor background = window->palette().color(QPalette::Window);
     const QColor gray(0x80, 0x80, 0x80);
     const QColor white(0xFF, 0xFF, 0xFF);

@@ -117,6 +117,7 @@ private slots:
     void controlTexts_data();
     void controlTexts();
     void windowProperties();
+    void codeFontKeepsColumns();
     void tabOrderAndStartUpFocus();
     void optionGroups();
     void accessLetters();
@@ -351,7 +352,6 @@ void MainWindowTest::windowProperties() {
     QCOMPARE(text2->frameShape(), QFrame::NoFrame);
     QCOMPARE(text2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(!text2->isReadOnly());
-    QVERIFY(QFontInfo(text2->font()).fixedPitch());
     QCOMPARE(form.codeText(), kWarningLine + QStringLiteral("\r\n"));
 
     // The check box painted in the menu bar's colour.
@@ -363,6 +363,29 @@ void MainWindowTest::windowProperties() {
     // Converting right after start-up converts the start-up picture.
     QCOMPARE(form.surface().Point(0, 48), kWhite);
     QCOMPARE(window.preview().pixelColor(40, 46), QColor(Qt::black));
+}
+
+void MainWindowTest::codeFontKeepsColumns() {
+    // What the user sees, not what the font calls itself: some monospaced families (Noto Sans
+    // Mono) are not reported as fixed-pitch, while a missing family can fall back to a
+    // proportional one. Every character the code is made of must be equally wide.
+    QString used = QStringLiteral("0123456789abcdefABCDEFx");
+    for (const char *golden : {"sample_c.txt", "sample_asm.txt", "sample_c_decimal_image_only.txt",
+                               "sample_asm_decimal_inverted_image_only.txt"})
+        used += Golden(golden);
+    Window window;
+    const QFontMetricsF metrics(window.text2()->font());
+    const qreal width = metrics.horizontalAdvance(u'0');
+    QVERIFY(width > 0);
+    QString uneven;
+    for (const QChar c : used)
+        if (c != u'\r' && c != u'\n' && metrics.horizontalAdvance(c) != width && !uneven.contains(c))
+            uneven += c;
+    QVERIFY2(uneven.isEmpty(), qPrintable(QStringLiteral("%1 (%2): not %3 wide: %4")
+                                              .arg(QFontInfo(window.text2()->font()).family())
+                                              .arg(window.text2()->font().pointSizeF())
+                                              .arg(width)
+                                              .arg(uneven)));
 }
 
 void MainWindowTest::tabOrderAndStartUpFocus() {
