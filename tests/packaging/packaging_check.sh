@@ -159,9 +159,14 @@ check_icons() {
     [ -n "$width" ] && [ "$width" = "$height" ] || fail "the SVG's viewBox \"$box\" is not square"
 }
 
+# A manual page's source, as man reads it from its compressed file.
+man_page() {
+    gzip -dc "$man1/$1.1.gz"
+}
+
 # The manual page's option list against the program's own --help.
 documented_options() {
-    awk 'after_tp && /^\.BI? / { print $2 } { after_tp = /^\.TP/ }' "$man1/velabrin-convert.1" |
+    man_page velabrin-convert | awk 'after_tp && /^\.BI? / { print $2 } { after_tp = /^\.TP/ }' |
         sed 's/\\-/-/g' | grep '^-' | sort -u
 }
 
@@ -169,7 +174,7 @@ check_man_pages() {
     need groff groff-base
     local page warnings
     for page in velabrin velabrin-convert; do
-        warnings=$(groff -k -man -ww -z "$man1/$page.1" 2>&1)
+        warnings=$(man_page "$page" | groff -k -man -ww -z 2>&1)
         [ -z "$warnings" ] || fail "groff warns on $page.1: $warnings"
     done
 
@@ -189,7 +194,7 @@ check_man_pages() {
         # shellcheck disable=SC2086 # an example is words
         (cd "$examples" && PATH=$bin:$PATH $line >/dev/null) || fail "the example \"$line\" fails"
         count=$((count + 1))
-    done < <(sed -n '/^\.EX/,/^\.EE/{/^\.E[XE]/!p}' "$man1/velabrin-convert.1")
+    done < <(man_page velabrin-convert | sed -n '/^\.EX/,/^\.EE/{/^\.E[XE]/!p}')
     [ "$count" -gt 0 ] || fail "velabrin-convert.1 has no examples"
     cmp "$examples/logo.h" "$DATA/sample_c.txt" || fail "the C example writes other code"
     cmp "$examples/logo.inc" "$DATA/sample_asm_decimal_inverted_image_only.txt" ||
@@ -253,6 +258,15 @@ check_package_contents() {
     done
 }
 
+check_lintian() {
+    command -v lintian >/dev/null || skip "lintian is missing (make test installs it)"
+    local deb report
+    deb=$(the_package)
+    # CI runs the tests as root, which lintian would otherwise warn about.
+    report=$(lintian --allow-root --fail-on error,warning "$deb" 2>&1) ||
+        fail "lintian has errors or warnings on $deb: $report"
+}
+
 check_dpkg() {
     [ "$(id -u)" = 0 ] || skip "dpkg -i needs root (CI runs it as root)"
     [ "${VELABRIN_TEST_DPKG:-}" = 1 ] ||
@@ -289,7 +303,7 @@ check_dpkg() {
 
 case ${1:-} in
 install | files | desktop_entry | metainfo | icons | man_pages | convert | links | package | \
-    package_contents | dpkg)
+    package_contents | lintian | dpkg)
     "check_$1"
     ;;
 *)
