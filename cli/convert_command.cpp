@@ -3,81 +3,50 @@
 #include "atomic_file.h"
 #include "bitmap_loader.h"
 #include "code_reader.h"
+#include "convert_arguments.h"
 #include "display_picture.h"
 #include "generator.h"
 #include "picture_preparation.h"
 #include "sample_picture.h"
 #include "spooled_input.h"
+#include "terminal_text.h"
 #include "velabrin_version.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
+
+#include <sys/stat.h>
 
 namespace velabrin {
 namespace {
 
 constexpr const char *kProgram = "velabrin-convert";
 
-constexpr const char *kUsage =
-    "Uso: velabrin-convert [--asm] [--decimal] [--invert] [--image-only] [--lf] [--preview]\n"
-    "                        [-o ARQUIVO] [IMAGEM]\n"
-    "     velabrin-convert --decode [--invert] [--preview] -o IMAGEM.bmp CÓDIGO\n"
-    "     velabrin-convert --prepare [--fill] [--threshold N] [--preview] -o IMAGEM.bmp IMAGEM\n"
-    "\n"
-    "Converte uma imagem preto e branco no código de um LCD gráfico 84 × 48 (LPH7XXX):\n"
-    "seis bancos de 84 bytes, em C ou em Assembler PIC, como o botão \"Converter Imagem\".\n"
-    "\n"
-    "  IMAGEM        arquivo da imagem (bitmap BMP, PNG, GIF, JPEG ou ícone); sem IMAGEM,\n"
-    "                a imagem de início do programa;\n"
-    "                \"-\" lê a imagem da entrada padrão\n"
-    "  --asm         código em Assembler (tabelas RETLW); sem esta opção, código em C\n"
-    "  --decimal     números em decimal; sem esta opção, em hexadecimal\n"
-    "  --invert      inverte a imagem (um bit 1 passa a ser um pixel claro)\n"
-    "  --image-only  somente o código da imagem, sem declarações nem instruções de tabela\n"
-    "  --lf          termina as linhas com LF em vez de CR LF\n"
-    "  --preview     mostra o que o LCD exibirá (# aceso, . apagado) em vez do código\n"
-    "                ou da imagem\n"
-    "  -o ARQUIVO    grava o resultado em ARQUIVO em vez da saída padrão (\"-o -\":\n"
-    "                na saída padrão, também para o bitmap de --decode e --prepare)\n"
-    "  --decode      lê o CÓDIGO que o Velabrin gerou (C ou Assembler, qualquer formato)\n"
-    "                e grava a imagem que o gera, um bitmap 84 × 49; com --invert, lê o\n"
-    "                código de uma conversão invertida; \"-\" lê o código da entrada\n"
-    "                padrão\n"
-    "  --prepare     ajusta uma IMAGEM qualquer ao LCD: reduz ou amplia para caber em\n"
-    "                84 × 48, centralizada no branco, e a passa a preto e branco por\n"
-    "                difusão de erro; grava um bitmap 84 × 49 pronto para converter\n"
-    "  --fill        com --prepare, cobre o LCD inteiro e corta o que sobra\n"
-    "  --threshold N com --prepare, limiar simples em vez da difusão de erro: fica\n"
-    "                preto o pixel de luminância abaixo de N (0 a 255)\n"
-    "  --help        mostra esta ajuda\n"
-    "  --version     mostra a versão\n"
-    "\n"
-    "Saída: 0 sucesso, 1 imagem ou arquivo com problema, 2 uso incorreto.\n";
-
-enum class Task { Convert, Decode, Prepare };
-
-struct Arguments {
-    Task task = Task::Convert;
-    Language language = Language::C;
-    NumberBase base = NumberBase::Hexadecimal;
-    bool invert = false;
-    bool imageOnly = false;
-    bool lf = false;
-    bool preview = false;
-    bool fill = false;
-    std::optional<int> threshold;
-    std::optional<std::string> input;
-    std::optional<std::string> output;
-};
+// TEMPORARY until the file-system library lands.
+std::string SystemReason(int error) { return std::strerror(error); }
+bool IsSameFile(const std::filesystem::path &a, const std::filesystem::path &b) {
+    std::error_code e;
+    return std::filesystem::equivalent(a, b, e);
+}
 
 // Generated code is a few kilobytes; a file far larger is something else, and is not read
 // into memory whole.
 constexpr std::uintmax_t kCodeSizeLimit = 1024 * 1024;
 
+// One line on the error stream, whatever the names in it hold.
+void Report(std::ostream &err, const std::string &message) {
+    err << TerminalSafe(std::string(kProgram) + ": " + message) << "\n";
+}
+
+// The line that matters and where to look further; the whole help would scroll it away.
 int UsageError(std::ostream &err, const std::string &problem) {
-    err << kProgram << ": " << problem << "\n" << kUsage;
+    Report(err, problem);
+    err << "Experimente \"" << kProgram << " --help\" para ver todas as opções.\n";
     return kExitUsage;
 }
 
@@ -96,8 +65,8 @@ std::string InputName(const std::optional<std::string> &input) {
     return !input ? "imagem de início" : *input == "-" ? "entrada padrão" : *input;
 }
 
-LoadResult LoadInput(const std::optional<std::string> &input, std::istream &in,
-                     PictureExtent extent) {
+LoadResult Load(const std::optional<std::string> &input, std::istream &in,
+                PictureExtent extent) {
     if (!input)
         return DecodeBitmap(SamplePicture().data(), SamplePicture().size(), extent);
     if (*input != "-")
@@ -150,12 +119,33 @@ bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
     return true;
 }
 
+// A text file given as a picture is most often code this program wrote, meant for --decode.
+std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResult &loaded) {
+    if (!input || *input == "-" || loaded.error() != BitmapError::NotBitmap)
+        return loaded.reason();
+    std::string text, reason;
+    std::istringstream none;
+    if (ReadCodeText(*input, none, text, reason) && ReadCode(text).ok())
+        return loaded.reason() + "; é código do Velabrin: para ler a imagem dele, use --decode";
+    return loaded.reason();
+}
+
+// The picture asked for, or nothing once the reason is reported.
+std::optional<Picture> LoadInput(const ConvertArguments &arguments, std::istream &in,
+                                 PictureExtent extent, std::ostream &err) {
+    LoadResult loaded = Load(arguments.input, in, extent);
+    if (loaded)
+        return loaded.takePicture();
+    Report(err, InputName(arguments.input) + ": " + WhyNoPicture(arguments.input, loaded));
+    return std::nullopt;
+}
+
 struct Conversion {
     std::string code;
     std::vector<std::uint8_t> bytes;
 };
 
-Conversion Convert(Picture picture, const Arguments &arguments) {
+Conversion Convert(Picture picture, const ConvertArguments &arguments) {
     GeneratorState state;
     PictureSurface surface(kWhite);
     surface.SetPicture(std::move(picture));
@@ -167,40 +157,78 @@ Conversion Convert(Picture picture, const Arguments &arguments) {
     return {code.text(), generator.bytes()};
 }
 
-int WriteResult(const Arguments &arguments, std::string_view data, std::ostream &out,
-                std::ostream &err) {
-    if (arguments.output && *arguments.output != "-") {
-        std::string reason;
-        if (!WriteFileAtomically(std::filesystem::u8path(*arguments.output), data, reason)) {
-            err << kProgram << ": " << *arguments.output << ": " << reason << "\n";
-            return kExitFailure;
-        }
-        return kExitSuccess;
-    }
+// What a failed write to standard output says, with the system's reason when there is one.
+std::string StandardOutputFailure(int error) {
+    std::string message = "não foi possível escrever na saída padrão";
+    if (error != 0)
+        message += ": " + SystemReason(error);
+    return message;
+}
+
+int WriteStandardOutput(std::string_view data, std::ostream &out, std::ostream &err) {
+    errno = 0;
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.flush();
     if (!out) {
-        err << kProgram << ": não foi possível escrever na saída padrão\n";
+        Report(err, StandardOutputFailure(errno));
         return kExitFailure;
     }
     return kExitSuccess;
+}
+
+// -o /dev/stdout (or /dev/fd/1) names the stream the shell opened: opening it again would
+// start a new write at its beginning and lose what a ">>" keeps, so it is used as it is.
+bool IsStandardOutput(const std::filesystem::path &path) {
+    struct stat named {};
+    struct stat standard {};
+    return stat(path.c_str(), &named) == 0 && fstat(1, &standard) == 0 &&
+           named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+}
+
+int WriteResult(const ConvertArguments &arguments, std::string_view data, std::ostream &out,
+                std::ostream &err) {
+    if (!arguments.output || *arguments.output == "-" ||
+        IsStandardOutput(std::filesystem::u8path(*arguments.output)))
+        return WriteStandardOutput(data, out, err);
+    std::string reason;
+    if (!WriteFileAtomically(std::filesystem::u8path(*arguments.output), data, reason)) {
+        Report(err, *arguments.output + ": " + reason);
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
+// Writing the result over the file it comes from would lose the file, so that is refused
+// before anything is read. Standard input counts too when it was redirected from the file.
+bool OutputIsInput(const ConvertArguments &arguments) {
+    if (!arguments.output || *arguments.output == "-" || !arguments.input)
+        return false;
+    const std::filesystem::path output = std::filesystem::u8path(*arguments.output);
+    if (*arguments.input != "-")
+        return IsSameFile(std::filesystem::u8path(*arguments.input), output);
+    struct stat input {};
+    struct stat target {};
+    return fstat(0, &input) == 0 && S_ISREG(input.st_mode) &&
+           stat(output.c_str(), &target) == 0 && input.st_dev == target.st_dev &&
+           input.st_ino == target.st_ino;
 }
 
 std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {
     return {reinterpret_cast<const char *>(bitmap.data()), bitmap.size()};
 }
 
-int Decode(const Arguments &arguments, std::istream &in, std::ostream &out, std::ostream &err) {
+int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
+           std::ostream &err) {
     const std::string name = InputName(arguments.input);
     std::string text, reason;
     if (!ReadCodeText(*arguments.input, in, text, reason)) {
-        err << kProgram << ": " << name << ": " << reason << "\n";
+        Report(err, name + ": " + reason);
         return kExitFailure;
     }
     const CodeReading reading = ReadCode(text);
     if (!reading.ok()) {
         // FILE:LINE: lets editors and build logs jump to the line.
-        err << kProgram << ": " << name << ":" << reading.line << ": " << reading.reason << "\n";
+        Report(err, name + ":" + std::to_string(reading.line) + ": " + reading.reason);
         return kExitFailure;
     }
     if (arguments.preview)
@@ -209,15 +237,14 @@ int Decode(const Arguments &arguments, std::istream &in, std::ostream &out, std:
     return WriteResult(arguments, BitmapText(EncodeDisplayBitmap(*pixels)), out, err);
 }
 
-int Prepare(const Arguments &arguments, std::istream &in, std::ostream &out, std::ostream &err) {
-    LoadResult loaded = LoadInput(arguments.input, in, PictureExtent::Whole);
-    if (!loaded) {
-        err << kProgram << ": " << InputName(arguments.input) << ": " << loaded.reason() << "\n";
+int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
+            std::ostream &err) {
+    const std::optional<Picture> picture = LoadInput(arguments, in, PictureExtent::Whole, err);
+    if (!picture)
         return kExitFailure;
-    }
     const PrepareOptions options{arguments.fill, arguments.threshold};
     const std::vector<std::uint8_t> bitmap =
-        EncodeDisplayBitmap(PreparePicture(loaded.picture(), options));
+        EncodeDisplayBitmap(PreparePicture(*picture, options));
     if (!arguments.preview)
         return WriteResult(arguments, BitmapText(bitmap), out, err);
     // What the display shows is what converting the prepared picture sends it.
@@ -226,14 +253,16 @@ int Prepare(const Arguments &arguments, std::istream &in, std::ostream &out, std
                        out, err);
 }
 
-std::optional<int> ParseThreshold(const std::string &text) {
-    if (text.empty() || text.size() > 3 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value > 255)
-        return std::nullopt;
-    return value;
+int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
+                   std::ostream &err) {
+    std::optional<Picture> picture = LoadInput(arguments, in, PictureExtent::SurfaceCorner, err);
+    if (!picture)
+        return kExitFailure;
+    const Conversion conversion = Convert(std::move(*picture), arguments);
+    const std::string text = arguments.preview ? PreviewText(conversion.bytes)
+                             : arguments.lf    ? ToLf(conversion.code)
+                                               : conversion.code;
+    return WriteResult(arguments, text, out, err);
 }
 
 } // namespace
@@ -255,94 +284,33 @@ std::string PreviewText(const std::vector<std::uint8_t> &bytes) {
 
 int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std::ostream &out,
                std::ostream &err) {
-    Arguments parsed;
-    bool optionsEnded = false;
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        const bool isOption = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-        if (!isOption) {
-            if (parsed.input)
-                return UsageError(err, "só uma imagem por vez: \"" + argument + "\" sobra");
-            parsed.input = argument;
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help") {
-            out << kUsage;
-            out.flush();
-            return out ? kExitSuccess : kExitFailure;
-        } else if (argument == "--version") {
-            out << kProgram << " " << kVelabrinVersion << "\n";
-            out.flush();
-            return out ? kExitSuccess : kExitFailure;
-        } else if (argument == "--asm") {
-            parsed.language = Language::Assembler;
-        } else if (argument == "--decimal") {
-            parsed.base = NumberBase::Decimal;
-        } else if (argument == "--invert") {
-            parsed.invert = true;
-        } else if (argument == "--image-only") {
-            parsed.imageOnly = true;
-        } else if (argument == "--lf") {
-            parsed.lf = true;
-        } else if (argument == "--preview") {
-            parsed.preview = true;
-        } else if (argument == "--decode" || argument == "--prepare") {
-            const Task task = argument == "--decode" ? Task::Decode : Task::Prepare;
-            if (parsed.task != Task::Convert && parsed.task != task)
-                return UsageError(err, "--decode e --prepare não vão juntos");
-            parsed.task = task;
-        } else if (argument == "--fill") {
-            parsed.fill = true;
-        } else if (argument == "--threshold" || argument.rfind("--threshold=", 0) == 0) {
-            std::string value;
-            if (argument == "--threshold") {
-                if (i + 1 == arguments.size())
-                    return UsageError(err, "falta o número depois de --threshold");
-                value = arguments[++i];
-            } else {
-                value = argument.substr(std::string("--threshold=").size());
-            }
-            parsed.threshold = ParseThreshold(value);
-            if (!parsed.threshold)
-                return UsageError(err,
-                                  "--threshold pede um número de 0 a 255, e não \"" + value + "\"");
-        } else if (argument == "-o") {
-            if (i + 1 == arguments.size())
-                return UsageError(err, "falta o nome do arquivo depois de -o");
-            parsed.output = arguments[++i];
-        } else if (argument.rfind("-o", 0) == 0 && argument.rfind("--", 0) != 0) {
-            parsed.output = argument.substr(2);
-        } else {
-            return UsageError(err, "opção desconhecida: " + argument);
-        }
+    const CommandLine line = ParseConvertArguments(arguments);
+    switch (line.request) {
+    case CommandLine::Request::Help:
+        return WriteStandardOutput(kConvertHelp, out, err);
+    case CommandLine::Request::Version:
+        return WriteStandardOutput(std::string(kProgram) + " " + kVelabrinVersion + "\n", out,
+                                   err);
+    case CommandLine::Request::Run:
+        break;
     }
-
-    if ((parsed.fill || parsed.threshold) && parsed.task != Task::Prepare)
-        return UsageError(err, "--fill e --threshold só valem com --prepare");
-    if (parsed.task != Task::Convert) {
-        const char *task = parsed.task == Task::Decode ? "--decode" : "--prepare";
-        if (!parsed.input)
-            return UsageError(err, std::string(task) + ": falta o arquivo de " +
-                                       (parsed.task == Task::Decode ? "código" : "imagem"));
-        // A bitmap is no text for a terminal: it goes to standard output only when asked.
-        if (!parsed.output && !parsed.preview)
-            return UsageError(err, std::string(task) +
-                                       ": falta -o IMAGEM.bmp (ou -o - para a saída padrão)");
-        return parsed.task == Task::Decode ? Decode(parsed, in, out, err)
-                                           : Prepare(parsed, in, out, err);
-    }
-
-    LoadResult loaded = LoadInput(parsed.input, in, PictureExtent::SurfaceCorner);
-    if (!loaded) {
-        err << kProgram << ": " << InputName(parsed.input) << ": " << loaded.reason() << "\n";
+    if (!line.problem.empty())
+        return UsageError(err, line.problem);
+    const ConvertArguments &parsed = line.arguments;
+    if (OutputIsInput(parsed)) {
+        Report(err, *parsed.output + ": é o próprio arquivo de entrada; grave o resultado em " +
+                        "outro arquivo");
         return kExitFailure;
     }
-    const Conversion conversion = Convert(loaded.takePicture(), parsed);
-    const std::string text = parsed.preview ? PreviewText(conversion.bytes)
-                             : parsed.lf    ? ToLf(conversion.code)
-                                            : conversion.code;
-    return WriteResult(parsed, text, out, err);
+    switch (parsed.task) {
+    case Task::Decode:
+        return Decode(parsed, in, out, err);
+    case Task::Prepare:
+        return Prepare(parsed, in, out, err);
+    case Task::Convert:
+        break;
+    }
+    return ConvertPicture(parsed, in, out, err);
 }
 
 } // namespace velabrin

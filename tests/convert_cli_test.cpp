@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,16 +50,21 @@ protected:
 
     fs::path file(const std::string &name) const { return m_folder / fs::u8path(name); }
 
-    Outcome run(std::vector<std::string> arguments, const std::string &input = "") const {
-        const fs::path in = m_folder / ".stdin", out = m_folder / ".stdout",
+    // `output` is where standard output goes instead of a file the test reads back.
+    Outcome run(std::vector<std::string> arguments, const std::string &input = "",
+                const fs::path &output = {}) const {
+        const fs::path in = m_folder / ".stdin",
+                       out = output.empty() ? m_folder / ".stdout" : output,
                        err = m_folder / ".stderr";
         std::ofstream(in, std::ios::binary) << input;
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        // A given output is appended to, as a shell's >> does, so a test sees what was there.
+        posix_spawn_file_actions_addopen(
+            &actions, 1, out.c_str(), O_WRONLY | O_CREAT | (output.empty() ? O_TRUNC : O_APPEND),
+            0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
 
@@ -83,7 +89,8 @@ protected:
         do {
             waited = waitpid(pid, &status, 0);
         } while (waited < 0 && errno == EINTR);
-        result.out = ReadText(out);
+        if (output.empty())
+            result.out = ReadText(out);
         result.err = ReadText(err);
         if (waited != pid)
             result.err += std::string("<not waited for: ") + std::strerror(errno) + ">";
@@ -132,6 +139,13 @@ std::string BytesAsString(const std::vector<std::uint8_t> &bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
+std::string Joined(const std::vector<std::string> &arguments) {
+    std::string text;
+    for (const std::string &argument : arguments)
+        text += (text.empty() ? "" : " ") + argument;
+    return text.empty() ? "(no options)" : text;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // The start-up picture in four layouts that together cover both languages, both bases, the
@@ -175,7 +189,6 @@ TEST_F(ConvertCliTest, PreviewShowsTheDrawingWithRowEightSkipped) {
         c = c == '#' ? '.' : c == '.' ? '#' : c;
 
     EXPECT_EQ(run({"--preview"}).out, expected);
-    EXPECT_EQ(run({"--preview", "--asm", "--decimal", "--image-only"}).out, expected);
     EXPECT_EQ(run({"--preview", "--invert"}).out, inverted);
 }
 
@@ -248,12 +261,113 @@ TEST_F(ConvertCliTest, OutputFileIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(ReadText(target), ReadText(kData / "sample_c.txt"));
     EXPECT_EQ(entries(), (std::vector<std::string>{"grafico.c", "ruim.bmp"}));
 
-    // A folder that does not exist cannot take the file; the message names it.
+    // A folder that does not exist cannot take the file; the message names it and says why.
     const fs::path nowhere = file("nao/existe/grafico.c");
     const Outcome refused = run({"-o", nowhere.string()});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_NE(refused.err.find(nowhere.string()), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err, "velabrin-convert: " + nowhere.string() + ": a pasta não existe\n");
+
+    // The temporary name must fit where a long target name fits.
+    const fs::path longName = file(std::string(250, 'g') + ".c");
+    const Outcome named = run({"-o", longName.string()});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(ReadText(longName), ReadText(kData / "sample_c.txt"));
+    EXPECT_EQ(entries().size(), 3u);
+}
+
+// -o writes what the name stands for: through a link into the file it points to, into a pipe
+// or a device as it is; it never puts a regular file in place of any of them.
+TEST_F(ConvertCliTest, OutputKeepsWhatItPointsAt) {
+    const std::string code = ReadText(kData / "sample_c.txt");
+    fs::create_directory(file("fw"));
+    std::ofstream(file("fw/real.h")) << "antigo";
+    fs::permissions(file("fw/real.h"), fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read);
+    fs::create_symlink("fw/real.h", file("link.h"));
+    const Outcome linked = run({"-o", file("link.h").string()});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(file("link.h")));
+    EXPECT_EQ(ReadText(file("fw/real.h")), code);
+    EXPECT_EQ(fs::status(file("fw/real.h")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    fs::create_symlink("nada/real.h", file("solto.h"));
+    const Outcome dangling = run({"-o", file("solto.h").string()});
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_EQ(dangling.err, "velabrin-convert: " + file("solto.h").string() +
+                                ": a pasta não existe\n");
+    EXPECT_TRUE(fs::is_symlink(file("solto.h")));
+
+    // The reader is there before the program opens the pipe, so nothing waits.
+    ASSERT_EQ(mkfifo(file("pipe.h").c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = open(file("pipe.h").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Outcome piped = run({"-o", file("pipe.h").string()});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    std::string received(code.size() + 1, '\0');
+    const ssize_t got = read(reader, received.data(), received.size());
+    close(reader);
+    EXPECT_EQ(received.substr(0, got > 0 ? static_cast<std::size_t>(got) : 0), code);
+    EXPECT_TRUE(fs::is_fifo(file("pipe.h")));
+
+    EXPECT_EQ(entries(), (std::vector<std::string>{"fw", "link.h", "pipe.h", "solto.h"}));
+    EXPECT_EQ(fs::directory_iterator(file("fw"))->path().filename(), "real.h");
+
+    // The program's own standard output, appended to here, stays the file the shell opened.
+    std::ofstream(file("log.txt")) << "antes\n";
+    const Outcome own = run({"-o", "/dev/stdout"}, "", file("log.txt"));
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(ReadText(file("log.txt")), "antes\n" + code);
+
+    // A device is written as it is; a full one says so.
+    const Outcome full = run({"-o", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "velabrin-convert: /dev/full: disco cheio\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// Writing the result over its own input would lose the input: refused before anything is
+// read or written, also through a link or standard input.
+TEST_F(ConvertCliTest, OutputOverTheInputIsRefused) {
+    const std::vector<std::uint8_t> black = testing::MakeUniformBmp(0);
+    WriteBytes(file("foto.bmp"), black);
+    fs::create_symlink("foto.bmp", file("atalho.bmp"));
+    const std::string code = ReadText(kData / "sample_c.txt");
+    WriteBytes(file("codigo.c"), {code.begin(), code.end()});
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input; // redirected to standard input
+        const char *target;
+    } cases[] = {
+        {{"-o", file("foto.bmp").string(), file("foto.bmp").string()}, "", "foto.bmp"},
+        {{"-o", file("atalho.bmp").string(), file("foto.bmp").string()}, "", "atalho.bmp"},
+        {{"--prepare", file("foto.bmp").string(), "-o", file("foto.bmp").string()}, "", "foto.bmp"},
+        {{"--decode", file("codigo.c").string(), "-o", file("codigo.c").string()}, "", "codigo.c"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 1) << Joined(c.arguments);
+        EXPECT_EQ(r.err, "velabrin-convert: " + file(c.target).string() +
+                             ": é o próprio arquivo de entrada; grave o resultado em outro "
+                             "arquivo\n");
+    }
+    EXPECT_EQ(ReadText(file("foto.bmp")), BytesAsString(black));
+    EXPECT_EQ(ReadText(file("codigo.c")), code);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"atalho.bmp", "codigo.c", "foto.bmp"}));
+}
+
+// A name can hold anything but "/" and NUL; on the terminal it must not break the line or
+// drive the terminal.
+TEST_F(ConvertCliTest, NamesAreEscapedOnTheTerminal) {
+    const fs::path odd = file("a\nb\x1b[31m\xe2\x80\xae\xff.bmp");
+    const Outcome r = run({odd.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "velabrin-convert: " + file("").string() +
+                         "a\\nb\\x1b[31m\\u202e\\xff.bmp: o arquivo não existe\n");
+    const Outcome option = run({"--cor=\x1b[2J"});
+    EXPECT_EQ(option.err.substr(0, option.err.find('\n')),
+              "velabrin-convert: opção desconhecida: --cor=\\x1b[2J");
 }
 
 struct FailureCase {
@@ -286,15 +400,20 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
     masked.masks = {0xF800, 0x07E0, 0};
     const std::vector<std::uint8_t> badMasks = testing::MakeBmp(masked);
     const std::string png = ReadText(kData / "sample_picture_png.bmp");
+    const std::string code = ReadText(kData / "sample_asm.txt");
     const FailureCase cases[] = {
         {"sumiu.bmp", {}, false, "não existe"},
-        {"texto.bmp", {text.begin(), text.end()}, true, "BM"},
+        {"texto.bmp", {text.begin(), text.end()}, true,
+         "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)"},
         {"vazio.bmp", {}, true, "vazio"},
         {"cortado.bmp", cut, true, "incompletos"},
         {"rle.bmp", rle, true, "RLE"},
         {"paleta.bmp", badIndex, true, "paleta"},
         {"mascaras.bmp", badMasks, true, "máscara"},
         {"png_cortado.bmp", {png.begin(), png.begin() + png.size() / 2}, true, "PNG"},
+        {"codigo.bmp", {code.begin(), code.end()}, true,
+         "tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone); é código do Velabrin: para ler a "
+         "imagem dele, use --decode"},
     };
     for (const FailureCase &c : cases) {
         const fs::path path = file(c.name);
@@ -412,13 +531,6 @@ std::vector<std::vector<std::string>> EveryOptionSet() {
     return sets;
 }
 
-std::string Joined(const std::vector<std::string> &arguments) {
-    std::string text;
-    for (const std::string &argument : arguments)
-        text += (text.empty() ? "" : " ") + argument;
-    return text.empty() ? "(no options)" : text;
-}
-
 // picture -> code -> picture -> code through the program, for every option set: the decoded
 // picture is the drawing as the conversion reads it, and converts to the same code again.
 TEST_F(ConvertCliTest, DecodeRoundTripsEveryOptionSet) {
@@ -465,8 +577,10 @@ TEST_F(ConvertCliTest, DecodeReadsEachLayoutFixture) {
         {"decode_hand_edited_asm.txt", {"--asm"}, "sample_asm.txt"},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> decode = c.options;
-        decode.insert(decode.end(), {"--decode", "-", "-o", file("lido.bmp").string()});
+        // Decoding takes only --invert: the layout and the notation are read from the code.
+        std::vector<std::string> decode = {"--decode", "-", "-o", file("lido.bmp").string()};
+        if (std::find(c.options.begin(), c.options.end(), "--invert") != c.options.end())
+            decode.push_back("--invert");
         const Outcome decoded = run(decode, ReadText(kData / c.file));
         ASSERT_EQ(decoded.status, 0) << c.file << ": " << decoded.err;
         std::vector<std::string> convert = c.options;
@@ -596,7 +710,7 @@ TEST_F(ConvertCliTest, PrepareRefusalsWriteNothing) {
         const char *reasonPart;
     } cases[] = {
         {file("sumiu.png").string(), "não existe"},
-        {file("texto.png").string(), "BM"},
+        {file("texto.png").string(), "não é uma imagem de um tipo conhecido"},
         {file("enorme.bmp").string(), "30000"},
     };
     for (const auto &c : cases) {
@@ -609,41 +723,77 @@ TEST_F(ConvertCliTest, PrepareRefusalsWriteNothing) {
     EXPECT_FALSE(fs::exists(file("pronto.bmp")));
 }
 
-TEST_F(ConvertCliTest, UsageHelpAndVersion) {
-    const std::vector<std::string> badUsages[] = {
-        {"--hex"},
-        {"-x"},
-        {"-o"},
-        {"um.bmp", "dois.bmp"},
-        {"--asm", "--output"},
-        {"--decode", "codigo.c"}, // a bitmap goes to a file, or to "-o -" when asked
-        {"--decode", "-o", "lido.bmp"},
-        {"--prepare", "foto.jpg", "--decode", "codigo.c", "-o", "x.bmp"},
-        {"--fill", "logo.bmp"},
-        {"--threshold", "128", "logo.bmp"},
-        {"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold", "256"},
-        {"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold=meio"},
-        {"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold"},
+// Each rule between the options, and each way of getting a value wrong, gives its own line and a
+// pointer to --help, never the whole help, and status 2 before any file is touched.
+TEST_F(ConvertCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char *problem;
+    } cases[] = {
+        {{"--hex"}, "opção desconhecida: --hex"},
+        {{"-x"}, "opção desconhecida: -x"},
+        {{"---asm"}, "opção desconhecida: ---asm"},
+        {{"--asm=sim"}, "--asm não leva valor"},
+        {{"-o"}, "falta o nome do arquivo depois de -o"},
+        {{"-o", "a.c", "-o", "b.c"}, "-o só pode aparecer uma vez"},
+        {{"-o", ""}, "o nome do arquivo depois de -o está vazio"},
+        {{""}, "o nome do arquivo de entrada está vazio"},
+        {{"um.bmp", "dois.bmp"}, "só uma imagem por vez: \"dois.bmp\" sobra"},
+        {{"--decode", "codigo.c"}, "--decode: falta -o IMAGEM.bmp (ou -o - para a saída padrão)"},
+        {{"--decode", "-o", "lido.bmp"}, "--decode: falta o arquivo de código"},
+        {{"--prepare", "-o", "x.bmp"}, "--prepare: falta o arquivo de imagem"},
+        {{"--prepare", "foto.jpg", "--decode", "-o", "x.bmp"}, "--decode e --prepare não vão juntos"},
+        {{"--decode", "codigo.c", "-o", "x.bmp", "--asm"}, "--asm e --decode não vão juntos"},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--decimal"},
+         "--decimal e --prepare não vão juntos"},
+        {{"--preview", "--image-only"}, "--image-only e --preview não vão juntos"},
+        {{"--preview", "--lf"}, "--lf e --preview não vão juntos"},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--invert"}, "--invert e --prepare não vão juntos"},
+        {{"--fill", "logo.bmp"}, "--fill só vale com --prepare"},
+        {{"--threshold", "128", "logo.bmp"}, "--threshold só vale com --prepare"},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold", "256"},
+         "--threshold pede um número de 0 a 255, e não \"256\""},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold=meio"},
+         "--threshold pede um número de 0 a 255, e não \"meio\""},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold"},
+         "falta o número depois de --threshold"},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold=1", "--threshold=2"},
+         "--threshold só pode aparecer uma vez"},
     };
-    for (const auto &arguments : badUsages) {
-        const Outcome r = run(arguments);
-        EXPECT_EQ(r.status, 2) << arguments.front();
+    for (const auto &c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << Joined(c.arguments);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("Uso: velabrin-convert"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, std::string("velabrin-convert: ") + c.problem +
+                             "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
     }
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+}
 
+TEST_F(ConvertCliTest, HelpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Uso: velabrin-convert", 0), 0u);
     for (const char *option :
          {"--asm", "--decimal", "--invert", "--image-only", "--lf", "--preview", "-o ARQUIVO",
-          "--decode", "--prepare", "--fill", "--threshold N", "--version"})
+          "--decode", "--prepare", "--fill", "--threshold N", "--version", "\n  --  "})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // Asking for help wins over a mistake beside it.
+    EXPECT_EQ(run({"--hex", "--help"}).out, help.out);
 
     const Outcome version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("velabrin-convert ") + VELABRIN_PROJECT_VERSION + "\n");
+
+    // A full device takes nothing: the user hears why.
+    for (const char *request : {"--help", "--version"}) {
+        const Outcome full = run({request}, "", "/dev/full");
+        EXPECT_EQ(full.status, 1) << request;
+        EXPECT_EQ(full.err, "velabrin-convert: não foi possível escrever na saída padrão: disco "
+                            "cheio\n")
+            << request;
+    }
 }
 
 } // namespace
