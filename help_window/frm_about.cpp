@@ -51,8 +51,10 @@ QRect Twips(int left, int top, int width, int height) {
 constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
 
 QLabel *AutoSizedLabel(QWidget *parent, const char *name, const QString &text, int left, int top) {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setAlignment(kLabelAlignment);
     label->move(Px(left), Px(top));
     label->adjustSize();
@@ -89,6 +91,8 @@ void ShowMessageBox(QWidget *owner, const std::string &text) {
     // A message without a title of its own carries the program's.
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velabrin"), QString::fromStdString(text),
                     QMessageBox::Ok, owner);
+    // The launcher's messages may carry a program's path from the registry, which is no markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
@@ -170,8 +174,10 @@ void frmAbout::createControls() {
     m_Line1->setGeometry(Px(210), Px(6405), Px(9960) - Px(210), 2);
 
     // Fixed size, so only the word of its 80 characters shows.
-    m_lblDisclaimer = new QLabel(QStringLiteral("Contatos:") + QString(71, QLatin1Char(' ')), this);
+    m_lblDisclaimer = new QLabel(this);
     m_lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
+    m_lblDisclaimer->setTextFormat(Qt::PlainText);
+    m_lblDisclaimer->setText(QStringLiteral("Contatos:") + QString(71, QLatin1Char(' ')));
     m_lblDisclaimer->setAlignment(kLabelAlignment);
     m_lblDisclaimer->setGeometry(Twips(120, 6840, 990, 225));
     QPalette black = m_lblDisclaimer->palette();

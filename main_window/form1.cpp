@@ -122,7 +122,11 @@ Form1::Form1(GeneratorState &state, QWidget *parent)
                           Qt::WindowCloseButtonHint),
       m_state(state), m_clipboardWriter(PutOnSystemClipboard),
       m_messageSink([this](const QString &text) {
-          QMessageBox::warning(this, QStringLiteral("Velabrin"), text);
+          QMessageBox box(QMessageBox::Warning, QStringLiteral("Velabrin"), text, QMessageBox::Ok,
+                          this);
+          // The messages name files and folders, and a name may look like markup.
+          box.setTextFormat(Qt::PlainText);
+          box.exec();
       }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velabrin"));

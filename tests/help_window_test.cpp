@@ -508,6 +508,7 @@ void HelpWindowTest::unavailableMessageBox() {
     QString text;
     int buttons = 0;
     QMessageBox::Icon icon = QMessageBox::Warning;
+    Qt::TextFormat format = Qt::AutoText;
     // The box waits for its OK, so it is read and dismissed from the event loop it runs.
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
@@ -516,6 +517,7 @@ void HelpWindowTest::unavailableMessageBox() {
         title = box->windowTitle();
         text = box->text();
         icon = box->icon();
+        format = box->textFormat();
         buttons = box->buttons().size();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
@@ -523,6 +525,8 @@ void HelpWindowTest::unavailableMessageBox() {
     QCOMPARE(text, QStringLiteral("System Information Is Unavailable At This Time"));
     QCOMPARE(title, QStringLiteral("Velabrin"));
     QCOMPARE(icon, QMessageBox::NoIcon);
+    // The launcher's messages may name a path from the registry, shown as it is.
+    QCOMPARE(format, Qt::PlainText);
     QCOMPARE(buttons, 1);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(window->isVisible());

@@ -1,3 +1,4 @@
+#include "bitmap_loader.h"
 #include "bmp_writer.h"
 #include "folder_paths.h"
 #include "form1.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -21,11 +24,16 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace velabrin;
 
@@ -42,14 +50,18 @@ const QString kWarningLine =
     QStringLiteral("Atenção: Este programa só converte imagens preto e branco.");
 
 // A window with its own generator state, whose warnings are collected instead of shown in
-// message boxes that would wait for a click.
+// message boxes that would wait for a click, unless the boxes themselves are under test.
 struct Window {
+    enum class Messages { Collected, Shown };
+
     GeneratorState state;
     std::unique_ptr<Form1> form;
     QStringList warnings;
 
-    Window() : form(std::make_unique<Form1>(state)) {
-        form->setMessageSink([this](const QString &text) { warnings.append(text); });
+    explicit Window(Messages messages = Messages::Collected)
+        : form(std::make_unique<Form1>(state)) {
+        if (messages == Messages::Collected)
+            form->setMessageSink([this](const QString &text) { warnings.append(text); });
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -103,6 +115,36 @@ void WriteText(const QString &path, const QByteArray &bytes) {
     file.write(bytes);
 }
 
+QString LoadFailureMessage(const QString &path) {
+    const LoadResult result = LoadBitmapFile(ToFilesystemPath(path));
+    return QStringLiteral("Não foi possível carregar a imagem %1: %2.")
+        .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.reason()));
+}
+
+// What a message box shows, read from the event loop it runs and then dismissed.
+struct ShownMessage {
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    QString text;
+    bool seen = false;
+};
+
+void ReadNextMessageBox(ShownMessage &shown) {
+    QTimer::singleShot(0, [&shown] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        shown.format = box->textFormat();
+        // The label is what the user reads; the box only hands it the text.
+        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            shown.labelFormat = label->textFormat();
+            shown.text = label->text();
+        }
+        shown.seen = true;
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -147,6 +189,8 @@ private slots:
     void keyboardSelectionLoadsEachFile();
     void failingLoadKeepsEverything_data();
     void failingLoadKeepsEverything();
+    void unreadableFileShowsTheSystemsReason();
+    void namesFromTheDiskShowAsPlainText();
     void droppedFileLoads();
     void previewFollowsTheDesktopBackground();
     void screenshots();
@@ -931,9 +975,8 @@ void MainWindowTest::failingLoadKeepsEverything() {
     window.clickFile(QString::fromUtf8("b-ruim ção.bmp"));
     QCOMPARE(window.warnings.size(), 1);
     const QString &message = window.warnings.first();
-    QVERIFY2(message.startsWith(QStringLiteral("Não foi possível carregar a imagem ") +
-                                QDir::toNativeSeparators(bad) + QStringLiteral(": ")),
-             qPrintable(message));
+    // The loader's own reason, whatever it is, not a text of the window's.
+    QCOMPARE(message, LoadFailureMessage(bad));
     if (!reason.isEmpty())
         QVERIFY2(message.contains(reason), qPrintable(message));
     QCOMPARE(window.preview(), previewBefore);
@@ -941,6 +984,44 @@ void MainWindowTest::failingLoadKeepsEverything() {
     QCOMPARE(window.form->codeText(), codeBefore);
     QVERIFY(window.enabled("Command1"));
     QVERIFY(window.enabled("Command3"));
+}
+
+void MainWindowTest::unreadableFileShowsTheSystemsReason() {
+#ifdef Q_OS_UNIX
+    if (::geteuid() == 0)
+        QSKIP("every file is readable to root");
+#else
+    QSKIP("a file is made unreadable here by its Unix mode");
+#endif
+    QTemporaryDir folder;
+    const QString locked = folder.path() + QStringLiteral("/trancada.bmp");
+    WriteBmp(locked, kBlack);
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    QDir::setCurrent(folder.path());
+    Window window;
+    window.clickFile(QStringLiteral("trancada.bmp"));
+    QCOMPARE(window.warnings, QStringList{LoadFailureMessage(locked)});
+    QCOMPARE(window.form->surface().Point(0, 0), kWhite);
+}
+
+void MainWindowTest::namesFromTheDiskShowAsPlainText() {
+    QTemporaryDir folder;
+    const QString name = QStringLiteral(
+        "<h1><font color=red>ARQUIVO INFECTADO<br>ligue 0800 <img src=pic.png>.bmp");
+    const QString path = folder.path() + u'/' + name;
+    WriteText(path, "not a picture");
+    QDir::setCurrent(folder.path());
+    Window window(Window::Messages::Shown);
+    QCOMPARE(window.fileNames(), QStringList{name});
+
+    ShownMessage shown;
+    ReadNextMessageBox(shown);
+    window.clickFile(name);
+    QVERIFY(shown.seen);
+    QCOMPARE(shown.format, Qt::PlainText);
+    QCOMPARE(shown.labelFormat, Qt::PlainText);
+    QCOMPARE(shown.text, LoadFailureMessage(path));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 void MainWindowTest::droppedFileLoads() {
@@ -964,6 +1045,16 @@ void MainWindowTest::droppedFileLoads() {
     }
     // The name was not typed into the code.
     QCOMPARE(window.form->codeText(), kWarningLine + QStringLiteral("\r\n"));
+
+    // A folder dropped is no picture; the loader says why.
+    mime.setUrls({QUrl::fromLocalFile(folder.path())});
+    const QPoint at = window.form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window.form.get(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(window.form.get(), &drop);
+    QCOMPARE(window.warnings, QStringList{LoadFailureMessage(folder.path())});
+    QCOMPARE(window.form->surface().Point(0, 0), MakePixelColor(0, 0, 255));
 }
 
 void MainWindowTest::previewFollowsTheDesktopBackground() {
