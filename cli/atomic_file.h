@@ -1,15 +1,18 @@
 #pragma once
 
+#include "load_result.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace velabrin {
 
-// Writes the whole of `data` to `target` through a temporary file in the same folder and a
-// rename, so a reader sees the old file or the new one, never a partial one. On failure the
-// target is untouched and `reason` says why, in Portuguese.
+// For removal: the old entry points, kept until convert_command.cpp calls WriteOutputFile and
+// ReadSmallFile (file_system/) itself.
 bool WriteFileAtomically(const std::filesystem::path &target, std::string_view data,
                          std::string &reason);
+std::optional<LoadFailure> CheckOrdinaryFile(const std::filesystem::path &path);
 
 } // namespace velabrin

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace velabrin {
@@ -269,6 +269,11 @@ void SetForeignPictureDecoder(ForeignPictureDecoder decoder) {
     ForeignDecoder() = std::move(decoder);
 }
 
+LoadFailure UnknownKindFailure() {
+    return {BitmapError::UnknownPictureKind,
+            "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)"};
+}
+
 LoadResult DecodePicture(ByteSource &source, PictureExtent extent) {
     std::array<std::uint8_t, kSignatureBytes> start{};
     const std::size_t size =
@@ -276,8 +281,11 @@ LoadResult DecodePicture(ByteSource &source, PictureExtent extent) {
     if (!source.read(0, start.data(), size))
         return {BitmapError::CannotRead, "não foi possível ler o arquivo"};
     const PictureKind kind = SniffPictureKind(start.data(), size);
-    if (kind == PictureKind::Bitmap || kind == PictureKind::Unknown)
+    // An empty file is refused by the bitmap decoder, which says that it is empty.
+    if (kind == PictureKind::Bitmap || size == 0)
         return DecodeBitmap(source, extent);
+    if (kind == PictureKind::Unknown)
+        return UnknownKindFailure();
     if (!ForeignDecoder())
         return {BitmapError::UnsupportedPictureKind,
                 std::string("é uma imagem ") + PictureKindName(kind) +
@@ -290,27 +298,11 @@ LoadResult DecodePicture(const std::uint8_t *data, std::size_t size, PictureExte
     return DecodePicture(source, extent);
 }
 
-std::optional<LoadFailure> CheckOrdinaryFile(const std::filesystem::path &path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return LoadFailure{BitmapError::CannotOpen, "o arquivo não existe"};
-    if (status.type() == std::filesystem::file_type::directory)
-        return LoadFailure{BitmapError::CannotOpen, "é uma pasta, não um arquivo"};
-    // Opening a named pipe waits for a writer, and a device never ends: neither is a picture.
-    if (status.type() != std::filesystem::file_type::regular &&
-        status.type() != std::filesystem::file_type::none)
-        return LoadFailure{BitmapError::CannotOpen, "não é um arquivo comum"};
-    return std::nullopt;
-}
-
 LoadResult LoadBitmapFile(const std::filesystem::path &path, PictureExtent extent) {
-    if (auto failure = CheckOrdinaryFile(path))
-        return std::move(*failure);
-
-    FileByteSource source(path);
-    if (!source.isOpen())
-        return {BitmapError::CannotOpen, "não foi possível abrir o arquivo"};
+    auto opened = InputFile::Open(path);
+    if (auto *failure = std::get_if<FileFailure>(&opened))
+        return {BitmapError::CannotOpen, std::move(failure->reason)};
+    FileByteSource source(std::move(std::get<InputFile>(opened)));
     return DecodePicture(source, extent);
 }
 

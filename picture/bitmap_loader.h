@@ -35,13 +35,16 @@ using ForeignPictureDecoder =
     std::function<LoadResult(ByteSource &source, PictureKind kind, PictureExtent extent)>;
 void SetForeignPictureDecoder(ForeignPictureDecoder decoder);
 
-// Recognises the picture by its content, as the desktop's own picture loader does.
+// Recognises the picture by its content, as the desktop's own picture loader does. Content of
+// no kind it knows is refused with UnknownKindFailure.
 LoadResult DecodePicture(ByteSource &source, PictureExtent extent = PictureExtent::SurfaceCorner);
 LoadResult DecodePicture(const std::uint8_t *data, std::size_t size,
                          PictureExtent extent = PictureExtent::SurfaceCorner);
-// Why a path is no file to read (missing, a folder, a pipe or a device); nothing when it is.
-std::optional<LoadFailure> CheckOrdinaryFile(const std::filesystem::path &path);
+// The refusal of content that starts with no known picture's signature.
+LoadFailure UnknownKindFailure();
 
+// A file that cannot be opened (missing, a folder, a pipe, a device, no permission) gives
+// CannotOpen with the system's reason.
 LoadResult LoadBitmapFile(const std::filesystem::path &path,
                           PictureExtent extent = PictureExtent::SurfaceCorner);
 

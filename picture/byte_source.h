@@ -1,9 +1,10 @@
 #pragma once
 
+#include "input_file.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <utility>
 #include <vector>
 
 namespace velabrin {
@@ -34,20 +35,16 @@ private:
 
 class FileByteSource final : public ByteSource {
 public:
-    explicit FileByteSource(const std::filesystem::path &path);
+    explicit FileByteSource(InputFile file) : m_file(std::move(file)) {}
 
-    bool isOpen() const { return m_open; }
-    std::uint64_t size() const override { return m_size; }
+    // As it was when the file was opened: a file that shrinks meanwhile fails its reads.
+    std::uint64_t size() const override { return m_file.size(); }
     bool read(std::uint64_t offset, void *destination, std::size_t count) override;
 
 private:
-    bool readDirect(std::uint64_t offset, void *destination, std::size_t count);
-
-    std::ifstream m_stream;
-    std::uint64_t m_size = 0;
-    bool m_open = false;
+    InputFile m_file;
     // The decoder reads a header, a palette and a few dozen short rows; one block read serves
-    // many of them, where a seek and a read each would cost two system calls.
+    // many of them, where each would otherwise be a system call of its own.
     std::vector<std::uint8_t> m_block;
     std::uint64_t m_blockOffset = 0;
     std::size_t m_blockSize = 0;

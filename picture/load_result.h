@@ -13,6 +13,7 @@ enum class BitmapError {
     CannotOpen,
     CannotRead,
     NotBitmap,
+    UnknownPictureKind, // no signature of any kind we read, bitmap or other
     UnsupportedPictureKind,
     HeaderTruncated,
     UnknownHeaderSize,
@@ -28,6 +29,7 @@ enum class BitmapError {
     PixelDataTruncated,
     RunOutsidePicture,
     PictureTooLarge,
+    InputTooLarge, // more than a stream that cannot seek may bring
     CannotDecode,
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velabrin {
 namespace {
@@ -806,6 +807,19 @@ TEST(LoadBitmapFileTest, ReadsAFileByItsPath) {
     fs::remove_all(folder);
 }
 
+TEST(LoadBitmapFileTest, UnreadableFileGivesTheSystemsReason) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    const fs::path file = fs::path(::testing::TempDir()) / "velabrin_unreadable.bmp";
+    testing::WriteBytes(file, GoodFile());
+    fs::permissions(file, fs::perms::none);
+    LoadResult result = LoadBitmapFile(file);
+    fs::remove(file);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), BitmapError::CannotOpen);
+    EXPECT_EQ(result.reason(), "permissão negada");
+}
+
 struct SuiteCase {
     const char *file;
     bool decodes;
@@ -892,7 +906,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused("b/rgb16-880.bmp", BitmapError::BadColorMasks),
                       Refused("b/rletopdown.bmp", BitmapError::BadCompression),
                       Refused("b/shortfile.bmp", BitmapError::PixelDataTruncated),
-                      Refused("x/ba-bm.bmp", BitmapError::NotBitmap)),
+                      Refused("x/ba-bm.bmp", BitmapError::UnknownPictureKind)),
     [](const auto &info) { return SuiteName(info.param.file); });
 
 // The questionable files we do not read are refused for what they are.
@@ -1057,11 +1071,14 @@ TEST_F(ForeignPictureTest, KindsOtherThanBitmapsGoToTheRegisteredDecoder) {
     EXPECT_EQ(extents,
               (std::vector<PictureExtent>{PictureExtent::SurfaceCorner, PictureExtent::Whole}));
 
-    // Bitmaps stay with our own decoder, and so does anything unrecognised.
+    // Bitmaps stay with our own decoder; anything unrecognised goes to neither.
     const std::vector<std::uint8_t> bmp = MakeBmp(OneBit({B, W}));
     EXPECT_TRUE(DecodePicture(bmp.data(), bmp.size()));
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
-    EXPECT_EQ(DecodePicture(text.data(), text.size()).error(), BitmapError::NotBitmap);
+    const LoadResult unknown = DecodePicture(text.data(), text.size());
+    EXPECT_EQ(unknown.error(), BitmapError::UnknownPictureKind);
+    EXPECT_EQ(unknown.reason(),
+              "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)");
     EXPECT_EQ(seen, (std::vector<PictureKind>{PictureKind::Png, PictureKind::Png}));
 }
 
