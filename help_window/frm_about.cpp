@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace velabrin {
 
@@ -49,6 +52,17 @@ QRect Twips(int left, int top, int width, int height) {
 }
 
 constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
+
+// What a window's frame adds where the platform cannot tell before the window is shown.
+const QMargins kAssumedFrame(4, 23, 4, 4);
+
+// Where `frame` goes to lie inside `area`, moved as little as it can be. A frame larger than the
+// area keeps its top-left corner in the area, so that the title bar can still be reached.
+QPoint FittedTopLeft(const QRect &frame, const QRect &area) {
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    return QPoint(x, y);
+}
 
 QLabel *AutoSizedLabel(QWidget *parent, const char *name, const QString &text, int left, int top) {
     auto *label = new QLabel(parent);
@@ -111,10 +125,7 @@ frmAbout::frmAbout()
     setWindowIcon(ProgramIcon());
     setFont(DialogFont(font()));
     setFixedSize(kClientWidth, kClientHeight);
-    // Not centred: a fixed place on the main screen.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    setGeometry(QRect(origin + QPoint(kClientLeft, kClientTop), size()));
+    placeOn(QGuiApplication::primaryScreen());
 
     createControls();
     setTabOrder();
@@ -128,12 +139,14 @@ frmAbout::frmAbout()
 
 frmAbout::~frmAbout() = default;
 
-frmAbout *frmAbout::showHelp() {
+frmAbout *frmAbout::showHelp(const QWidget *mainWindow) {
     QPointer<frmAbout> &window = OpenWindow();
     if (window) {
         window->raise();
     } else {
         window = new frmAbout;
+        if (mainWindow && mainWindow->screen())
+            window->placeOn(mainWindow->screen());
         window->show();
     }
     window->activateWindow();
@@ -142,6 +155,31 @@ frmAbout *frmAbout::showHelp() {
 
 frmAbout *frmAbout::current() {
     return OpenWindow();
+}
+
+void frmAbout::placeOn(QScreen *screen) {
+    if (!screen)
+        return;
+    setScreen(screen);
+    // Not centred: a fixed place from the screen's corner, as long as the whole window fits
+    // there. On a small or highly scaled screen it moves in just far enough to show all of it,
+    // and where even that is too little, its title bar stays on the screen.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = kAssumedFrame;
+    const QRect client(screen->geometry().topLeft() + QPoint(kClientLeft, kClientTop), size());
+    const QRect outer = client.marginsAdded(frame);
+    setGeometry(client.translated(FittedTopLeft(outer, screen->availableGeometry()) -
+                                  outer.topLeft()));
+}
+
+void frmAbout::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    // The frame is known once the window is shown; place it again with its true size.
+    if (!m_placedWithFrame && frameGeometry().size() != size()) {
+        m_placedWithFrame = true;
+        placeOn(screen());
+    }
 }
 
 void frmAbout::createControls() {

@@ -32,8 +32,9 @@ public:
     frmAbout();
     ~frmAbout() override;
 
-    // Shows the one help window: loads it when none is open, or brings the open one forward.
-    static frmAbout *showHelp();
+    // Shows the one help window: loads it when none is open, on the screen of `mainWindow` or
+    // else the main screen, or brings the open one forward where it is.
+    static frmAbout *showHelp(const QWidget *mainWindow = nullptr);
     // The open help window, or none.
     static frmAbout *current();
 
@@ -46,7 +47,11 @@ public:
     bool GetKeyValue(RegistryKey KeyRoot, const std::string &KeyName, const std::string &SubKeyRef,
                      std::string &KeyVal);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void placeOn(QScreen *screen);
     void createControls();
     void setTabOrder();
     void applyMenuColour();
@@ -54,6 +59,7 @@ private:
 
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<SystemInfoDesktop> m_desktop;
+    bool m_placedWithFrame = false;
 
     QPlainTextEdit *m_Text2 = nullptr;
     QLabel *m_picIcon = nullptr;

@@ -13,7 +13,9 @@ int main(int argc, char *argv[]) {
     velabrin::RegisterQtPictureDecoder();
     static velabrin::GeneratorState state;
     velabrin::Form1 window(state);
-    QObject::connect(&window, &velabrin::Form1::helpRequested, &velabrin::frmAbout::showHelp);
+    // The help window opens on the screen the main window is on.
+    QObject::connect(&window, &velabrin::Form1::helpRequested,
+                     [&window] { velabrin::frmAbout::showHelp(&window); });
     window.show();
     return application.exec();
 }

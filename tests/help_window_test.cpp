@@ -5,6 +5,7 @@
 #include "system_info.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -100,6 +101,32 @@ QImage Rendered(QWidget *window) {
     return image;
 }
 
+// Along one side of the screen: where the window fits at its fixed place, it is there; where it
+// does not, it just touches the screen's far edge; where it is larger than the screen, it starts
+// at the near edge, so that the title bar can still be reached.
+bool PlacedAlong(int start, int size, int areaStart, int areaSize, int designedStart) {
+    if (size > areaSize)
+        return start == areaStart;
+    if (designedStart + size <= areaStart + areaSize)
+        return start == designedStart;
+    return start + size == areaStart + areaSize;
+}
+
+// The fixed place is the client area's, not the frame's, from the screen's corner.
+void CheckPlacedOnItsScreen(const QWidget *window) {
+    const QScreen *screen = window->screen();
+    const QRect area = screen->availableGeometry();
+    const QRect outer = window->frameGeometry();
+    const QPoint designed = screen->geometry().topLeft() + QPoint(156, 129) +
+                            (outer.topLeft() - window->geometry().topLeft());
+    QString where;
+    QDebug(&where) << "frame" << outer << "on" << area;
+    QVERIFY2(PlacedAlong(outer.left(), outer.width(), area.left(), area.width(), designed.x()),
+             qPrintable(where));
+    QVERIFY2(PlacedAlong(outer.top(), outer.height(), area.top(), area.height(), designed.y()),
+             qPrintable(where));
+}
+
 // A text box shows each CR LF as one line break.
 QString Shown(QString text) {
     return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -118,6 +145,8 @@ private slots:
     void controlTexts_data();
     void controlTexts();
     void windowProperties();
+    void placeOnTheScreen();
+    void opensOnTheMainWindowsScreen();
     void captionAndVersion();
     void helpProse();
     void etchedLine();
@@ -240,9 +269,6 @@ void HelpWindowTest::windowProperties() {
     QVERIFY(!window->isModal());
     QCOMPARE(window->size(), QSize(688, 542));
     QCOMPARE(window->minimumSize(), window->maximumSize());
-    // The client area's corner, not the frame's, sits at the fixed place on the screen.
-    const QPoint screenOrigin = QGuiApplication::primaryScreen()->geometry().topLeft();
-    QCOMPARE(window->geometry().topLeft(), screenOrigin + QPoint(156, 129));
 
     const Qt::WindowFlags flags = window->windowFlags();
     // A tool window keeps out of the task bar.
@@ -254,6 +280,36 @@ void HelpWindowTest::windowProperties() {
 
     const QImage expected = ProgramIcon().pixmap(32, 32).toImage();
     QCOMPARE(window->windowIcon().pixmap(32, 32).toImage(), expected);
+}
+
+void HelpWindowTest::placeOnTheScreen() {
+    // Run on screens of several sizes and scales too (see the tests' CMakeLists.txt).
+    frmAbout *window = frmAbout::showHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->screen(), QGuiApplication::primaryScreen());
+    CheckPlacedOnItsScreen(window);
+}
+
+void HelpWindowTest::opensOnTheMainWindowsScreen() {
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        QSKIP("needs a second screen (see the tests' CMakeLists.txt)");
+    QScreen *second = screens.at(1);
+    GeneratorState state;
+    Form1 form(state);
+    QObject::connect(&form, &Form1::helpRequested, [&form] { frmAbout::showHelp(&form); });
+    form.setScreen(second);
+    form.move(second->availableGeometry().topLeft());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.screen(), second);
+
+    QTest::mouseClick(Control<QPushButton>(&form, "Command2"), Qt::LeftButton);
+    frmAbout *window = frmAbout::current();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->screen(), second);
+    CheckPlacedOnItsScreen(window);
 }
 
 void HelpWindowTest::captionAndVersion() {
@@ -416,7 +472,7 @@ void HelpWindowTest::enterOnSystemInfoStartsIt() {
 void HelpWindowTest::oneWindowForTwoRequests() {
     GeneratorState state;
     Form1 form(state);
-    QObject::connect(&form, &Form1::helpRequested, &frmAbout::showHelp);
+    QObject::connect(&form, &Form1::helpRequested, [&form] { frmAbout::showHelp(&form); });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *help = Control<QPushButton>(&form, "Command2");
@@ -441,7 +497,8 @@ void HelpWindowTest::outlivesMainWindow() {
     // Only the event loop ends the program when its last window closes, so run one.
     GeneratorState state;
     auto form = std::make_unique<Form1>(state);
-    QObject::connect(form.get(), &Form1::helpRequested, &frmAbout::showHelp);
+    QObject::connect(form.get(), &Form1::helpRequested,
+                     [&form] { frmAbout::showHelp(form.get()); });
     bool helpOpenAfterMainClosed = false;
     bool ranOn = false;
     QTimer watchdog;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -113,6 +114,15 @@ void WriteText(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Along one side of the screen: centred where the window fits, starting at the screen's edge
+// where it does not.
+bool CentredAlong(int start, int size, int areaStart, int areaSize, int slack) {
+    if (size > areaSize)
+        return start == areaStart;
+    return start >= areaStart && start + size <= areaStart + areaSize &&
+           qAbs(2 * (start - areaStart) + size - areaSize) <= 2 * slack;
 }
 
 QString LoadFailureMessage(const QString &path) {
@@ -372,16 +382,18 @@ void MainWindowTest::windowProperties() {
     QVERIFY(!form.windowIcon().isNull());
     QCOMPARE(form.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
 
-    // Centred on the screen: the outer frame's centre is the available area's centre.
+    // Centred on the screen: the outer frame's centre is the available area's centre. Run on
+    // screens of several sizes and scales too (see the tests' CMakeLists.txt); on one too small
+    // for the window, the frame's corner is the screen's, so that the title bar can be reached.
     const QRect area = form.screen()->availableGeometry();
-    const QPoint centre = form.frameGeometry().center();
-    QVERIFY2(qAbs(centre.x() - area.center().x()) <= 4 &&
-                 qAbs(centre.y() - area.center().y()) <= 14,
-             qPrintable(QStringLiteral("centre %1,%2 in %3,%4")
-                            .arg(centre.x())
-                            .arg(centre.y())
-                            .arg(area.center().x())
-                            .arg(area.center().y())));
+    const QRect outer = form.frameGeometry();
+    QString where;
+    QDebug(&where) << "frame" << outer << "on" << area;
+    // Where the platform tells the frame's size only late, it is guessed: a few pixels either way.
+    QVERIFY2(CentredAlong(outer.left(), outer.width(), area.left(), area.width(), 4),
+             qPrintable(where));
+    QVERIFY2(CentredAlong(outer.top(), outer.height(), area.top(), area.height(), 14),
+             qPrintable(where));
 
     auto *picture = window.get<PictureBox>("Picture1");
     QCOMPARE(picture->contentsRect(), QRect(1, 1, 84, 49));
