@@ -20,6 +20,16 @@
 
 namespace velabrin {
 
+namespace {
+
+// The window was drawn for light desktops; on a dark one its fixed colours give way to the
+// palette's own.
+bool IsDark(const QColor &background) {
+    return qGray(background.rgb()) < 128;
+}
+
+} // namespace
+
 // Two lines laid one over the other: a white one two pixels wide with a gray one pixel wide on
 // its upper half, which reads as a groove cut into the window.
 class EtchedLine final : public QWidget {
@@ -28,10 +38,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
+        // A white line would glare on a dark window: there the groove takes the palette's shadow
+        // and light.
+        const QPalette &colours = palette();
+        const bool dark = IsDark(colours.color(QPalette::Window));
         QPainter painter(this);
         // The white line starts one pixel right of the gray one.
-        painter.fillRect(1, 0, width() - 1, 2, QColor(0xFF, 0xFF, 0xFF));
-        painter.fillRect(0, 0, width(), 1, QColor(0x80, 0x80, 0x80));
+        painter.fillRect(1, 0, width() - 1, 2,
+                         dark ? colours.color(QPalette::Light) : QColor(0xFF, 0xFF, 0xFF));
+        painter.fillRect(0, 0, width(), 1,
+                         dark ? colours.color(QPalette::Dark) : QColor(0x80, 0x80, 0x80));
     }
 };
 
@@ -129,7 +145,7 @@ frmAbout::frmAbout()
 
     createControls();
     setTabOrder();
-    applyMenuColour();
+    applyColours();
     setRegistry(SystemRegistry());
     setDesktop(std::make_unique<SystemDesktop>(
         [this](const std::string &text) { ShowMessageBox(this, text); }));
@@ -218,9 +234,6 @@ void frmAbout::createControls() {
     m_lblDisclaimer->setText(QStringLiteral("Contatos:") + QString(71, QLatin1Char(' ')));
     m_lblDisclaimer->setAlignment(kLabelAlignment);
     m_lblDisclaimer->setGeometry(Twips(120, 6840, 990, 225));
-    QPalette black = m_lblDisclaimer->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    m_lblDisclaimer->setPalette(black);
 
     m_Text1 = ReadOnlyText(this, "Text1", ContactText(), Twips(120, 7080, 2895, 975));
     m_Text1->setFrameShape(QFrame::NoFrame);
@@ -251,14 +264,32 @@ void frmAbout::setTabOrder() {
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void frmAbout::applyMenuColour() {
-    // Painted in the menu bar's colour, which the desktop gives the menu's palette.
-    const QColor menu = QApplication::palette("QMenu").color(QPalette::Window);
+void frmAbout::applyColours() {
+    if (!m_lblDisclaimer)
+        return;
+    // Black on a light window, as designed; a dark window's own text colour on a dark one.
+    QPalette disclaimer = m_lblDisclaimer->palette();
+    disclaimer.setColor(QPalette::WindowText, IsDark(palette().color(QPalette::Window))
+                                                  ? palette().color(QPalette::WindowText)
+                                                  : QColor(Qt::black));
+    m_lblDisclaimer->setPalette(disclaimer);
+
+    // Painted in the menu bar's colour, which the desktop gives the menu's palette, and so
+    // written in the menu's text colour: menus may be dark in a light window, or light in a dark.
+    const QPalette menu = QApplication::palette("QMenu");
     for (QPlainTextEdit *box : {m_Text3, m_Text1}) {
         QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, menu);
+        palette.setColor(QPalette::Base, menu.color(QPalette::Window));
+        palette.setColor(QPalette::Text, menu.color(QPalette::WindowText));
         box->setPalette(palette);
     }
+}
+
+void frmAbout::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    // The desktop's colours may change while the window is open.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        applyColours();
 }
 
 void frmAbout::Form_Load() {

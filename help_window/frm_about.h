@@ -49,12 +49,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void placeOn(QScreen *screen);
     void createControls();
     void setTabOrder();
-    void applyMenuColour();
+    void applyColours();
     void Form_Load();
 
     std::unique_ptr<Registry> m_registry;

@@ -193,11 +193,8 @@ void Form1::createControls() {
     m_Check1 = MakeButton<QCheckBox>(m_Frame3, "Check1", Twips(3360, 720, 1455, 255),
                                      QStringLiteral("&Inverter Imagem"),
                                      QStringLiteral("Inverte a condição dos Pixels da Imagem."));
-    // Painted in the menu bar's colour, which the desktop gives the menu's palette.
-    QPalette menuPalette = m_Check1->palette();
-    menuPalette.setColor(QPalette::Window, QApplication::palette("QMenu").color(QPalette::Window));
-    m_Check1->setPalette(menuPalette);
     m_Check1->setAutoFillBackground(true);
+    applyMenuColour();
 
     // These two belong to the window, not to Frame3, and form a group of their own; they are
     // raised so that they show over the frame they sit on.
@@ -395,6 +392,18 @@ void Form1::updateSurfaceBackground() {
         m_Picture1->surfaceChanged();
 }
 
+void Form1::applyMenuColour() {
+    if (!m_Check1)
+        return;
+    // Painted in the menu bar's colour, which the desktop gives the menu's palette, and so
+    // written in the menu's text colour: menus may be dark in a light window, or light in a dark.
+    const QPalette menu = QApplication::palette("QMenu");
+    QPalette palette = m_Check1->palette();
+    palette.setColor(QPalette::Window, menu.color(QPalette::Window));
+    palette.setColor(QPalette::WindowText, menu.color(QPalette::WindowText));
+    m_Check1->setPalette(palette);
+}
+
 void Form1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     const Qt::WindowStates freeStates =
@@ -428,8 +437,11 @@ void Form1::centreOnScreen() {
 
 void Form1::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::PaletteChange) {
         updateSurfaceBackground();
+        applyMenuColour();
+    }
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent *event) {

@@ -84,6 +84,7 @@ private:
     bool openFolder(const QString &folder, std::error_code &error);
     void updateActions();
     void updateSurfaceBackground();
+    void applyMenuColour();
     void centreOnScreen();
     void warn(const QString &text);
 

@@ -137,6 +137,7 @@ QString Shown(QString text) {
 class HelpWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void cleanup();
 
     void controlGeometry_data();
@@ -151,6 +152,8 @@ private slots:
     void helpProse();
     void etchedLine();
     void menuColours();
+    void coloursReadOnTheDesktop_data();
+    void coloursReadOnTheDesktop();
     void tabOrderAndFocus();
     void closing_data();
     void closing();
@@ -161,7 +164,14 @@ private slots:
     void systemInfo();
     void unavailableMessageBox();
     void screenshot();
+
+private:
+    QPalette m_desktopPalette;
 };
+
+void HelpWindowTest::initTestCase() {
+    m_desktopPalette = QApplication::palette();
+}
 
 void HelpWindowTest::cleanup() {
     if (frmAbout *window = frmAbout::current()) {
@@ -169,6 +179,8 @@ void HelpWindowTest::cleanup() {
         window->close();
         QTRY_VERIFY(!guard);
     }
+    QApplication::setPalette(m_desktopPalette);
+    QApplication::setPalette(m_desktopPalette, "QMenu");
 }
 
 void HelpWindowTest::controlGeometry_data() {
@@ -388,6 +400,54 @@ void HelpWindowTest::menuColours() {
     // The help text keeps the window-background colour of an ordinary text box.
     QCOMPARE(Control<QWidget>(window, "Text2")->palette().color(QPalette::Base),
              QApplication::palette().color(QPalette::Base));
+}
+
+void HelpWindowTest::coloursReadOnTheDesktop_data() {
+    QTest::addColumn<QPalette>("window");
+    QTest::addColumn<QPalette>("menu");
+    QTest::addColumn<QString>("screenshot");
+    // QPalette works out text, base and edge colours to go with a button colour.
+    const QPalette light(QColor(0xEF, 0xEF, 0xEF));
+    const QPalette dark(QColor(0x35, 0x35, 0x35));
+    QTest::newRow("light") << light << light << "";
+    QTest::newRow("dark") << dark << dark << "help_window_dark.png";
+    QTest::newRow("dark menus in a light window") << light << QPalette(QColor(0x20, 0x20, 0x20))
+                                                  << "";
+    QTest::newRow("light menus in a dark window") << dark << light << "";
+}
+
+void HelpWindowTest::coloursReadOnTheDesktop() {
+    QFETCH(QPalette, window);
+    QFETCH(QPalette, menu);
+    QFETCH(QString, screenshot);
+    QApplication::setPalette(window);
+    QApplication::setPalette(menu, "QMenu");
+    frmAbout *help = frmAbout::showHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    // Half the range of gray between a text and what it is written on.
+    const auto gap = [](const QColor &a, const QColor &b) {
+        return qAbs(qGray(a.rgb()) - qGray(b.rgb()));
+    };
+    const QColor background = window.color(QPalette::Window);
+    const QColor contacts = Control<QLabel>(help, "lblDisclaimer")->palette().color(QPalette::WindowText);
+    QVERIFY(gap(contacts, background) >= 128);
+    if (qGray(background.rgb()) >= 128)
+        QCOMPARE(contacts, QColor(Qt::black));
+    for (const char *name : {"Text1", "Text2", "Text3"}) {
+        const QPalette box = Control<QWidget>(help, name)->palette();
+        QVERIFY2(gap(box.color(QPalette::Text), box.color(QPalette::Base)) >= 128, name);
+    }
+
+    // The groove: a line darker than the window over one lighter.
+    const QImage image = Rendered(help);
+    QCOMPARE(image.pixelColor(300, 426), background);
+    QVERIFY(qGray(image.pixelColor(300, 427).rgb()) < qGray(background.rgb()));
+    QVERIFY(qGray(image.pixelColor(300, 428).rgb()) > qGray(background.rgb()));
+
+    if (!screenshot.isEmpty()) {
+        QVERIFY(QDir().mkpath(QStringLiteral(VELABRIN_SCREENSHOT_DIR)));
+        QVERIFY(help->grab().save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/") + screenshot));
+    }
 }
 
 void HelpWindowTest::tabOrderAndFocus() {

@@ -203,13 +203,17 @@ private slots:
     void namesFromTheDiskShowAsPlainText();
     void droppedFileLoads();
     void previewFollowsTheDesktopBackground();
+    void coloursReadOnTheDesktop_data();
+    void coloursReadOnTheDesktop();
     void screenshots();
 
 private:
     QTemporaryDir m_pictures;
+    QPalette m_desktopPalette;
 };
 
 void MainWindowTest::initTestCase() {
+    m_desktopPalette = QApplication::palette();
     QVERIFY(m_pictures.isValid());
     // The folder the window starts in decides what File1 lists.
     QVERIFY(QDir::setCurrent(m_pictures.path()));
@@ -218,9 +222,10 @@ void MainWindowTest::initTestCase() {
 void MainWindowTest::init() {
     // The surface's background comes from the desktop; a default desktop's is white, and the
     // golden texts were made with it.
-    QPalette palette = QApplication::palette();
+    QPalette palette = m_desktopPalette;
     palette.setColor(QPalette::Base, Qt::white);
     QApplication::setPalette(palette);
+    QApplication::setPalette(palette, "QMenu");
     QDir::setCurrent(m_pictures.path());
 }
 
@@ -1083,6 +1088,52 @@ void MainWindowTest::previewFollowsTheDesktopBackground() {
     QApplication::setPalette(palette);
     QTRY_COMPARE(window.form->surface().Point(10, 48), kWhite);
     QCOMPARE(window.preview().pixelColor(10, 48), QColor(Qt::white));
+}
+
+void MainWindowTest::coloursReadOnTheDesktop_data() {
+    QTest::addColumn<QPalette>("window");
+    QTest::addColumn<QPalette>("menu");
+    QTest::addColumn<QString>("screenshot");
+    // QPalette works out text, base and edge colours to go with a button colour.
+    const QPalette light(QColor(0xEF, 0xEF, 0xEF));
+    const QPalette dark(QColor(0x35, 0x35, 0x35));
+    QTest::newRow("light") << light << light << "";
+    QTest::newRow("dark") << dark << dark << "main_window_dark.png";
+    QTest::newRow("dark menus in a light window") << light << QPalette(QColor(0x20, 0x20, 0x20))
+                                                  << "";
+    QTest::newRow("light menus in a dark window") << dark << light << "";
+}
+
+void MainWindowTest::coloursReadOnTheDesktop() {
+    QFETCH(QPalette, window);
+    QFETCH(QPalette, menu);
+    QFETCH(QString, screenshot);
+    QApplication::setPalette(window);
+    QApplication::setPalette(menu, "QMenu");
+    Window form;
+    form.click("Command4");
+    // Half the range of gray between a text and what it is written on; a third for edges.
+    const auto gap = [](const QColor &a, const QColor &b) {
+        return qAbs(qGray(a.rgb()) - qGray(b.rgb()));
+    };
+    const QPalette code = form.text2()->palette();
+    QVERIFY(gap(code.color(QPalette::Text), code.color(QPalette::Base)) >= 128);
+    const QPalette check1 = form.get<QCheckBox>("Check1")->palette();
+    QCOMPARE(check1.color(QPalette::Window), menu.color(QPalette::Window));
+    QVERIFY(gap(check1.color(QPalette::WindowText), check1.color(QPalette::Window)) >= 128);
+
+    QImage image(form.form->size(), QImage::Format_ARGB32);
+    form.form->render(&image);
+    const QRect preview = form.get<QWidget>("Picture1")->geometry();
+    const QColor border = image.pixelColor(preview.topLeft());
+    const QColor around = image.pixelColor(preview.topLeft() - QPoint(6, 6));
+    QCOMPARE(around, window.color(QPalette::Window));
+    QVERIFY(gap(border, around) >= 85);
+
+    if (!screenshot.isEmpty()) {
+        QVERIFY(QDir().mkpath(QStringLiteral(VELABRIN_SCREENSHOT_DIR)));
+        QVERIFY(form.form->grab().save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/") + screenshot));
+    }
 }
 
 void MainWindowTest::screenshots() {
