@@ -22,10 +22,13 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QWindow>
 #include <QTextDocument>
 
@@ -222,6 +225,7 @@ void Form1::createControls() {
     m_Picture1->move(Twips(9960, 240, 0, 0).topLeft());
     m_Picture1->setFocusPolicy(Qt::StrongFocus);
     m_Picture1->setCursor(PreviewPointer());
+    m_Picture1->installEventFilter(this);
 
     m_Frame4 = MakeFrame(this, "Frame4", Twips(0, 2400, 11655, 3975), QString());
     m_Text2 = Make<QPlainTextEdit>(
@@ -457,9 +461,25 @@ void Form1::dropEvent(QDropEvent *event) {
     loadPicture(file);
 }
 
-// A file dropped on the code box is a picture to load, not a name to type into the code.
+void Form1::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    if (!m_Picture1 || !m_Picture1->hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(m_Picture1);
+    option.rect = m_Picture1->focusMarkRect();
+    option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_Text2->viewport()) {
+    // The preview's focus mark is drawn around it, on the window.
+    if (watched == m_Picture1 &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update(m_Picture1->focusMarkRect());
+    // A file dropped on the code box is a picture to load, not a name to type into the code.
+    if (m_Text2 && watched == m_Text2->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {

@@ -1,5 +1,6 @@
 #include "picture_box.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -24,6 +25,11 @@ void PictureBox::surfaceChanged() {
     update();
 }
 
+QRect PictureBox::focusMarkRect() const {
+    // Two pixels clear of the border, so that the mark reads as apart from the picture's frame.
+    return geometry().adjusted(-3, -3, 3, 3);
+}
+
 void PictureBox::paintEvent(QPaintEvent *event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
@@ -44,6 +50,20 @@ void PictureBox::mouseReleaseEvent(QMouseEvent *event) {
         m_pressed = false;
     QFrame::mouseReleaseEvent(event);
     if (click)
+        emit clicked();
+}
+
+// The keys that press a focused button.
+void PictureBox::keyPressEvent(QKeyEvent *event) {
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                       event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!press || modifiers != Qt::NoModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    // A key held down converts once.
+    if (!event->isAutoRepeat())
         emit clicked();
 }
 

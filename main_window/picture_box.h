@@ -8,7 +8,9 @@
 namespace velabrin {
 
 // The preview: a one-pixel flat border around the surface, which is drawn pixel for pixel from
-// `Point`, so what the user sees is exactly what the conversion reads.
+// `Point`, so what the user sees is exactly what the conversion reads. A click, or Space or Enter
+// while it has the focus, asks for a conversion. Its focus mark lies outside it, so that neither
+// the picture nor its border change; the window it sits on draws the mark with focusMarkRect().
 class PictureBox : public QFrame {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
     // Call after the surface's picture or background changed.
     void surfaceChanged();
     const QImage &shownImage() const { return m_image; }
+    // Where the focus mark goes, in the parent's coordinates.
+    QRect focusMarkRect() const;
 
 signals:
     void clicked();
@@ -25,6 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     const PictureSurface &m_surface;

@@ -177,6 +177,9 @@ private slots:
     void convert_data();
     void convert();
     void conversionsFollowOneAnother();
+    void previewFocusMark();
+    void previewKeys_data();
+    void previewKeys();
     void copyMatchesTheCommandLine_data();
     void copyMatchesTheCommandLine();
     void copyEditedText();
@@ -610,6 +613,68 @@ void MainWindowTest::conversionsFollowOneAnother() {
     QCOMPARE(window.form->codeText(), kWarningLine);
     QTest::mouseClick(picture, Qt::RightButton, {}, QPoint(10, 10));
     QCOMPARE(window.form->codeText(), kWarningLine);
+}
+
+void MainWindowTest::previewFocusMark() {
+    Window window;
+    Form1 *form = window.form.get();
+    auto *picture = window.get<PictureBox>("Picture1");
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const auto rendered = [form] {
+        QImage image(form->size(), QImage::Format_ARGB32);
+        form->render(&image);
+        return image;
+    };
+    const QRect box = picture->geometry();
+    const QRect around = box.adjusted(-4, -4, 4, 4);
+    const QImage before = rendered();
+
+    // Reached with Tab, as from the keyboard the mark is for.
+    window.get<QWidget>("Command4")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), picture);
+    const QImage focused = rendered();
+    // The picture and its border look as they did; the mark is around them.
+    QCOMPARE(focused.copy(box), before.copy(box));
+    QVERIFY(focused.copy(around) != before.copy(around));
+    QVERIFY(QDir().mkpath(QStringLiteral(VELABRIN_SCREENSHOT_DIR)));
+    QVERIFY(focused.copy(around.adjusted(-20, -10, 20, 10))
+                .scaled(around.size() * 4 + QSize(160, 80))
+                .save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window_preview_focus.png")));
+
+    QTest::keyClick(picture, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != picture);
+    QCOMPARE(rendered().copy(around), before.copy(around));
+}
+
+void MainWindowTest::previewKeys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("converts");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+}
+
+void MainWindowTest::previewKeys() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, converts);
+    Window window;
+    auto *picture = window.get<PictureBox>("Picture1");
+    QApplication::setActiveWindow(window.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
+    picture->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), picture);
+    QTest::keyClick(picture, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // As a click on the preview does.
+    QCOMPARE(window.form->codeText(),
+             converts ? Golden("sample_c.txt") : kWarningLine + QStringLiteral("\r\n"));
+    QCOMPARE(window.enabled("Command1"), converts);
+    QCOMPARE(QApplication::focusWidget() == window.text2(), converts);
 }
 
 void MainWindowTest::copyMatchesTheCommandLine_data() {
