@@ -1,11 +1,14 @@
 #include "convert_command.h"
 
-#include "atomic_file.h"
 #include "bitmap_loader.h"
 #include "code_reader.h"
 #include "convert_arguments.h"
 #include "display_picture.h"
+#include "file_failure.h"
 #include "generator.h"
+#include "input_file.h"
+#include "output_file.h"
+#include "path_kind.h"
 #include "picture_preparation.h"
 #include "sample_picture.h"
 #include "spooled_input.h"
@@ -13,12 +16,11 @@
 #include "velabrin_version.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <variant>
 
 #include <sys/stat.h>
 
@@ -27,12 +29,6 @@ namespace {
 
 constexpr const char *kProgram = "velabrin-convert";
 
-// TEMPORARY until the file-system library lands.
-std::string SystemReason(int error) { return std::strerror(error); }
-bool IsSameFile(const std::filesystem::path &a, const std::filesystem::path &b) {
-    std::error_code e;
-    return std::filesystem::equivalent(a, b, e);
-}
 
 // Generated code is a few kilobytes; a file far larger is something else, and is not read
 // into memory whole.
@@ -80,40 +76,32 @@ LoadResult Load(const std::optional<std::string> &input, std::istream &in,
 // The code text, or false with the reason.
 bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
                   std::string &reason) {
-    std::istream *stream = &in;
-    std::ifstream file;
     if (input != "-") {
-        const std::filesystem::path path = std::filesystem::u8path(input);
-        if (auto failure = CheckOrdinaryFile(path)) {
-            reason = failure->reason;
+        auto read = ReadSmallFile(std::filesystem::u8path(input), kCodeSizeLimit);
+        if (auto *failure = std::get_if<FileFailure>(&read)) {
+            reason = failure->problem == FileProblem::TooLarge
+                         ? "o arquivo é grande demais para ser código de um LCD 84 × 48"
+                         : failure->reason;
             return false;
         }
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size > kCodeSizeLimit) {
-            reason = "o arquivo é grande demais para ser código de um LCD 84 × 48";
-            return false;
-        }
-        file.open(path, std::ios::binary);
-        if (!file) {
-            reason = "não foi possível abrir o arquivo";
-            return false;
-        }
-        stream = &file;
+        text = std::move(std::get<std::string>(read));
+        return true;
     }
     text.clear();
     char block[64 * 1024];
-    while (*stream) {
-        stream->read(block, sizeof block);
-        text.append(block, static_cast<std::size_t>(stream->gcount()));
+    errno = 0;
+    while (in) {
+        in.read(block, sizeof block);
+        text.append(block, static_cast<std::size_t>(in.gcount()));
         if (text.size() > kCodeSizeLimit) {
             reason = "o texto é grande demais para ser código de um LCD 84 × 48";
             return false;
         }
     }
-    if (stream->bad()) {
-        reason = input == "-" ? "não foi possível ler a entrada padrão"
-                              : "não foi possível ler o arquivo";
+    if (in.bad()) {
+        reason = "não foi possível ler a entrada padrão";
+        if (errno != 0)
+            reason += ": " + SystemReason(errno);
         return false;
     }
     return true;
@@ -121,7 +109,7 @@ bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
 
 // A text file given as a picture is most often code this program wrote, meant for --decode.
 std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResult &loaded) {
-    if (!input || *input == "-" || loaded.error() != BitmapError::NotBitmap)
+    if (!input || *input == "-" || loaded.error() != BitmapError::UnknownPictureKind)
         return loaded.reason();
     std::string text, reason;
     std::istringstream none;
@@ -190,9 +178,8 @@ int WriteResult(const ConvertArguments &arguments, std::string_view data, std::o
     if (!arguments.output || *arguments.output == "-" ||
         IsStandardOutput(std::filesystem::u8path(*arguments.output)))
         return WriteStandardOutput(data, out, err);
-    std::string reason;
-    if (!WriteFileAtomically(std::filesystem::u8path(*arguments.output), data, reason)) {
-        Report(err, *arguments.output + ": " + reason);
+    if (auto failure = WriteOutputFile(std::filesystem::u8path(*arguments.output), data)) {
+        Report(err, *arguments.output + ": " + failure->reason);
         return kExitFailure;
     }
     return kExitSuccess;

@@ -1,11 +1,14 @@
 #include "folder_paths.h"
 
+#include "utf8.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace velabrin {
 
@@ -16,37 +19,6 @@ namespace {
 // a name written in another encoding (archives and sticks from old Windows machines) still
 // names its file when it comes back; Qt's own conversion would turn it into U+FFFD for good.
 constexpr char16_t kEscapeBase = 0xDC00;
-
-// The length of the valid UTF-8 sequence at `at`, or 0: overlong forms, encoded surrogates
-// and values past U+10FFFF are not valid.
-std::size_t Utf8SequenceLength(const std::string &bytes, std::size_t at, char32_t &value) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        value = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (byte(at + i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 } // namespace
 #endif
@@ -76,12 +48,12 @@ QString FromFilesystemPath(const std::filesystem::path &path) {
 #ifdef _WIN32
     return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
 #else
-    const std::string &bytes = path.native();
+    const std::string_view bytes = path.native();
     QString text;
     text.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::size_t at = 0; at < bytes.size();) {
         char32_t value = 0;
-        if (const std::size_t length = Utf8SequenceLength(bytes, at, value)) {
+        if (const std::size_t length = Utf8SequenceLength(bytes.substr(at), value)) {
             const char32_t one[] = {value};
             text += QString::fromUcs4(one, 1);
             at += length;

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,19 @@ protected:
                          {"--prepare", (fs::path(VELABRIN_TEST_DATA_DIR) / fixture).string(), "-o",
                           file("pronto.bmp").string()});
         return run(arguments);
+    }
+
+    // A character device to write to. Root could replace the system's own if the program went
+    // wrong, so as root the test makes its own in its folder; anyone else gets the system's,
+    // which only root could replace.
+    fs::path device(const std::string &name, unsigned major, unsigned minor) const {
+        if (geteuid() != 0)
+            return "/dev/" + name;
+        const fs::path path = m_folder / "dev" / name;
+        fs::create_directories(path.parent_path());
+        if (mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) != 0)
+            ADD_FAILURE() << "mknod " << path << ": " << std::strerror(errno);
+        return path;
     }
 
     std::vector<std::string> entries() const {
@@ -321,10 +335,14 @@ TEST_F(ConvertCliTest, OutputKeepsWhatItPointsAt) {
     EXPECT_EQ(ReadText(file("log.txt")), "antes\n" + code);
 
     // A device is written as it is; a full one says so.
-    const Outcome full = run({"-o", "/dev/full"});
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "velabrin-convert: /dev/full: disco cheio\n");
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    const fs::path full = device("full", 1, 7);
+    const Outcome toFull = run({"-o", full.string()});
+    EXPECT_EQ(toFull.status, 1);
+    EXPECT_EQ(toFull.err, "velabrin-convert: " + full.string() + ": disco cheio\n");
+    EXPECT_TRUE(fs::is_character_file(full));
+    const fs::path null = device("null", 1, 3);
+    EXPECT_EQ(run({"-o", null.string()}).status, 0);
+    EXPECT_TRUE(fs::is_character_file(null));
 }
 
 // Writing the result over its own input would lose the input: refused before anything is

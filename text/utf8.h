@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velabrin {
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, its code point in
+// `point`; 0 when the bytes there are no such sequence. Overlong forms, encoded surrogates and
+// values past U+10FFFF are not well-formed: file names carry them, and they must not pass for
+// the characters they imitate.
+std::size_t Utf8SequenceLength(std::string_view bytes, char32_t &point);
+
+} // namespace velabrin
