@@ -1,7 +1,9 @@
 #pragma once
 
 #include "byte_source.h"
+#include "load_result.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <istream>
 #include <memory>
@@ -9,14 +11,28 @@
 
 namespace velabrin {
 
-// A picture read from a stream that cannot seek (a pipe). Small inputs stay in memory; past a
-// couple of megabytes the rest goes to an anonymous temporary file, so a huge picture on standard
-// input costs disk, not memory, and the decoder still reads only the rows it needs.
+// The most that standard input may bring. A pipe cannot seek, so all of it is kept; a bigger
+// picture can be given as a file, of which the decoder reads only the rows it shows.
+constexpr std::uint64_t kStandardInputLimit = std::uint64_t{64} * 1024 * 1024;
+
+// Reads a picture from a stream that cannot seek and decodes it, reading no further than the
+// picture needs: input that starts with no known picture's signature is refused at once, a
+// bitmap is read only as far as its header says its pixels go, and anything past
+// kStandardInputLimit is refused with a reason that names the limit.
+LoadResult LoadStandardInput(std::istream &in, PictureExtent extent = PictureExtent::SurfaceCorner);
+
+// What was read of such a stream. Small inputs stay in memory; past a couple of megabytes the
+// rest goes to an anonymous temporary file, so a large picture costs disk, not memory.
 class SpooledInput final : public ByteSource {
 public:
     static constexpr std::size_t kMemoryLimit = 2 * 1024 * 1024;
 
-    // False when the stream or the temporary file fails; the input is then unusable.
+    // False when the temporary file fails; error() then holds its errno.
+    bool append(const void *data, std::size_t count);
+    int error() const { return m_error; }
+
+    // For removal once convert_command.cpp calls LoadStandardInput: reads to the end, or
+    // fails past kStandardInputLimit.
     bool fill(std::istream &in);
 
     std::uint64_t size() const override { return m_size; }
@@ -30,6 +46,7 @@ private:
     std::vector<std::uint8_t> m_memory;
     std::unique_ptr<std::FILE, FileCloser> m_file;
     std::uint64_t m_size = 0;
+    int m_error = 0;
 };
 
 } // namespace velabrin

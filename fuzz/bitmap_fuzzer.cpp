@@ -4,12 +4,15 @@
 #include "bitmap_loader.h"
 #include "picture_preparation.h"
 #include "picture_surface.h"
+#include "spooled_input.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -94,6 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             Require(bitmap.error() == picture.error(),
                     "a BM file is refused alike by kind and by content");
     }
+
+    // Standard input stops where the headers say the picture ends; wherever that is, the
+    // result is a picture or a reason.
+    std::istringstream stream(std::string(reinterpret_cast<const char *>(data), size));
+    CheckResult(velabrin::LoadStandardInput(stream));
 
     // A picture decoded whole agrees with its corner, and --prepare makes something of it.
     if (bitmap.ok() &&
