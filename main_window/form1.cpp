@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QMessageBox>
@@ -31,6 +32,7 @@
 #include <QStyleOption>
 #include <QWindow>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -145,6 +147,16 @@ Form1::Form1(GeneratorState &state, QWidget *parent)
     LoadResult sample = DecodeBitmap(SamplePicture().data(), SamplePicture().size());
     if (sample)
         m_surface.SetPicture(sample.takePicture());
+
+    // Pictures saved into the folder shown, or taken out of it, show up in the lists. A save
+    // comes as several changes in a row; the folder is read once they settle.
+    m_folderWatcher = new QFileSystemWatcher(this);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(100);
+    connect(m_folderWatcher, &QFileSystemWatcher::directoryChanged, m_refreshTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_refreshTimer, &QTimer::timeout, this, &Form1::refreshFolder);
 
     createControls();
     setTabOrder();
@@ -346,7 +358,37 @@ bool Form1::openFolder(const QString &folder, std::error_code &error) {
     m_Drive1->showDriveOf(folder);
     if (const Drive *drive = m_Drive1->currentDrive())
         m_driveFolders.insert(drive->root, folder);
+    watchFolder(folder);
     return true;
+}
+
+void Form1::watchFolder(const QString &folder) {
+    // The folder above as well: a folder taken away while something still holds it open (this
+    // program's current folder, a file manager's) tells nothing itself until it is let go.
+    QStringList wanted{folder};
+    const QStringList chain = FolderChain(folder);
+    if (chain.size() > 1)
+        wanted.append(chain[chain.size() - 2]);
+    const QStringList watched = m_folderWatcher->directories();
+    if (!watched.isEmpty())
+        m_folderWatcher->removePaths(watched);
+    m_folderWatcher->addPaths(wanted);
+}
+
+void Form1::refreshFolder() {
+    const QString folder = m_Dir1->folder();
+    FolderContents contents;
+    std::error_code error;
+    if (ReadFolder(folder, contents, error)) {
+        m_Dir1->refreshSubfolders(contents.folders);
+        m_File1->refreshFiles(contents.bitmaps);
+        return;
+    }
+    // The folder itself was taken away: the nearest folder above it that is still there.
+    const QStringList chain = FolderChain(folder);
+    for (qsizetype level = chain.size() - 2; level >= 0; --level)
+        if (openFolder(chain[level], error))
+            return;
 }
 
 void Form1::Drive1_Change(const Drive &drive) {

@@ -11,10 +11,12 @@
 #include <system_error>
 
 class QCheckBox;
+class QFileSystemWatcher;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace velabrin {
 
@@ -83,6 +85,8 @@ private:
     void File1_Click(const QString &name);
 
     bool openFolder(const QString &folder, std::error_code &error);
+    void watchFolder(const QString &folder);
+    void refreshFolder();
     void updateActions();
     void updateSurfaceBackground();
     void applyMenuColour();
@@ -97,6 +101,8 @@ private:
     bool m_centred = false;
     // The folder last shown on each drive, as the desktop keeps a current folder per drive.
     QHash<QString, QString> m_driveFolders;
+    QFileSystemWatcher *m_folderWatcher = nullptr;
+    QTimer *m_refreshTimer = nullptr;
 
     QGroupBox *m_Frame1 = nullptr;
     DriveList *m_Drive1 = nullptr;

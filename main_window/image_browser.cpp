@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -123,6 +124,17 @@ void FolderList::showFolder(const QString &folder, const QStringList &subfolders
     scrollToItem(current, QAbstractItemView::PositionAtTop);
 }
 
+void FolderList::refreshSubfolders(const QStringList &subfolders) {
+    const QString highlighted = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
+    const int scroll = verticalScrollBar()->value();
+    showFolder(m_folder, subfolders);
+    const QSignalBlocker blocker(this);
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->data(kPathRole).toString() == highlighted)
+            setCurrentRow(row);
+    verticalScrollBar()->setValue(scroll);
+}
+
 void FolderList::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         openRow(currentItem());
@@ -153,6 +165,23 @@ void FileList::showFiles(const QString &folder, const QStringList &names) {
     const QSignalBlocker blocker(this);
     clear();
     addItems(names);
+}
+
+void FileList::refreshFiles(const QStringList &names) {
+    const QString chosen = fileName();
+    const QString current = currentItem() ? currentItem()->text() : QString();
+    const int scroll = verticalScrollBar()->value();
+    const QSignalBlocker blocker(this);
+    clear();
+    addItems(names);
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem *entry = item(row);
+        if (entry->text() == current)
+            selectionModel()->setCurrentIndex(indexFromItem(entry), QItemSelectionModel::NoUpdate);
+        if (entry->text() == chosen)
+            entry->setSelected(true);
+    }
+    verticalScrollBar()->setValue(scroll);
 }
 
 void FileList::keyPressEvent(QKeyEvent *event) {

@@ -52,6 +52,9 @@ public:
     const QString &folder() const { return m_folder; }
     // Shows `folder` with its subfolders, already read and sorted.
     void showFolder(const QString &folder, const QStringList &subfolders);
+    // The same folder's subfolders read again, keeping the highlighted row and the scroll
+    // position.
+    void refreshSubfolders(const QStringList &subfolders);
 
 signals:
     void folderOpened(const QString &folder);
@@ -75,6 +78,9 @@ public:
     const QString &folder() const { return m_folder; }
     QString fileName() const;
     void showFiles(const QString &folder, const QStringList &names);
+    // The same folder's files read again, keeping the chosen file and the scroll position,
+    // without choosing anything anew.
+    void refreshFiles(const QStringList &names);
 
 signals:
     void fileChosen(const QString &name);

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -194,6 +195,8 @@ private slots:
     void fileNamedInAnotherEncodingLoads();
     void folderListOpensOnlyOnDoubleClickOrEnter();
     void folderThatVanishedKeepsTheList();
+    void listsFollowTheFolder();
+    void shownFolderTakenAway();
     void folderErrorReason_data();
     void folderErrorReason();
     void driveIndexFor();
@@ -904,6 +907,59 @@ void MainWindowTest::folderThatVanishedKeepsTheList() {
              qPrintable(window.warnings.first()));
     QCOMPARE(window.get<FolderList>("Dir1")->folder(), top.path());
     QCOMPARE(window.fileNames(), QStringList{"kept.bmp"});
+}
+
+void MainWindowTest::listsFollowTheFolder() {
+    QTemporaryDir folder;
+    for (int i = 10; i < 40; ++i)
+        WriteBmp(folder.path() + QStringLiteral("/f%1.bmp").arg(i), kWhite);
+    QDir::setCurrent(folder.path());
+    Window window;
+    auto *file1 = window.get<FileList>("File1");
+    auto *dir1 = window.get<FolderList>("Dir1");
+    window.clickFile(QStringLiteral("f30.bmp"));
+    const int scroll = file1->verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+    QSignalSpy chosen(file1, &FileList::fileChosen);
+
+    // Saved by another program, the name sorting before every other file.
+    WriteBmp(folder.path() + QStringLiteral("/a-nova.bmp"), kBlack);
+    QTRY_VERIFY(window.fileNames().contains(QStringLiteral("a-nova.bmp")));
+    QCOMPARE(window.fileNames().size(), 31);
+    QCOMPARE(file1->fileName(), QStringLiteral("f30.bmp"));
+    QCOMPARE(file1->currentItem()->text(), QStringLiteral("f30.bmp"));
+    QCOMPARE(file1->verticalScrollBar()->value(), scroll);
+
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("nova pasta")));
+    QTRY_COMPARE(dir1->findItems(QStringLiteral("nova pasta"), Qt::MatchExactly).size(), 1);
+    QCOMPARE(dir1->currentItem()->text(), folder.path().section(u'/', -1));
+
+    QVERIFY(QFile::remove(folder.path() + QStringLiteral("/f10.bmp")));
+    QTRY_VERIFY(!window.fileNames().contains(QStringLiteral("f10.bmp")));
+    QCOMPARE(file1->fileName(), QStringLiteral("f30.bmp"));
+
+    // The chosen file taken away: nothing is chosen, and the preview keeps its picture.
+    QVERIFY(QFile::remove(folder.path() + QStringLiteral("/f30.bmp")));
+    QTRY_VERIFY(!window.fileNames().contains(QStringLiteral("f30.bmp")));
+    QCOMPARE(file1->fileName(), QString());
+    QCOMPARE(window.form->surface().Point(0, 0), kWhite);
+    // Reading the folder again never chose a file, which would have loaded it.
+    QCOMPARE(chosen.count(), 0);
+    QVERIFY(window.warnings.isEmpty());
+}
+
+void MainWindowTest::shownFolderTakenAway() {
+    QTemporaryDir top;
+    const QString inner = top.path() + QStringLiteral("/cartao/fotos");
+    QVERIFY(QDir().mkpath(inner));
+    WriteBmp(top.path() + QStringLiteral("/fica.bmp"), kBlack);
+    QDir::setCurrent(inner);
+    Window window;
+    QVERIFY(QDir(top.path() + QStringLiteral("/cartao")).removeRecursively());
+    // The nearest folder above that is still there.
+    QTRY_COMPARE(window.get<FolderList>("Dir1")->folder(), top.path());
+    QCOMPARE(window.fileNames(), QStringList{"fica.bmp"});
+    QVERIFY(window.warnings.isEmpty());
 }
 
 void MainWindowTest::folderErrorReason_data() {
