@@ -67,10 +67,7 @@ LoadResult Load(const std::optional<std::string> &input, std::istream &in,
         return DecodeBitmap(SamplePicture().data(), SamplePicture().size(), extent);
     if (*input != "-")
         return LoadBitmapFile(std::filesystem::u8path(*input), extent);
-    SpooledInput spooled;
-    if (!spooled.fill(in))
-        return {BitmapError::CannotRead, "não foi possível ler a entrada padrão"};
-    return DecodePicture(spooled, extent);
+    return LoadStandardInput(in, extent);
 }
 
 // The code text, or false with the reason.

@@ -19,13 +19,6 @@
 namespace velabrin {
 namespace {
 
-constexpr std::uint64_t kFileHeaderSize = 14;
-// biCompression values.
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitfields = 3;
-constexpr std::uint32_t kAlphaBitfields = 6;
 constexpr std::uint64_t kPastTheLimit = kStandardInputLimit + 1;
 
 LoadFailure TooLarge() {
@@ -85,62 +78,22 @@ private:
     bool m_ended = false;
 };
 
-// How far a bitmap goes, by its own headers: the uncompressed rows' end, or for run-length
-// data the larger of its declared size and the file's. Whatever the decoder will refuse from
-// the headers alone needs only the headers. bfSize alone is no guide: writers get it wrong, and
-// what lies past the pixels (a colour profile) is never read.
+// How far a bitmap goes, by its own headers; what the headers cannot tell is left to the
+// decoder, which then refuses the bytes already read.
 std::variant<std::uint64_t, LoadFailure> BitmapEnd(StandardInput &input) {
-    if (auto failure = input.readTo(kFileHeaderSize + 4))
+    if (auto failure = input.readTo(kBitmapSizeFieldsEnd))
         return *failure;
-    std::vector<std::uint8_t> header = input.start(kFileHeaderSize + 4);
-    if (header.size() < kFileHeaderSize + 4)
+    if (input.size() < kBitmapSizeFieldsEnd)
         return input.size();
-    const std::uint32_t infoSize = ReadU32(&header[14]);
-    const std::uint64_t headersEnd = kFileHeaderSize + infoSize;
-    // The decoder refuses a header size it does not know from these bytes alone; the fields
-    // below need the 12 bytes of the OS/2 core header, or 16 of the others.
-    if (infoSize > 124 || (infoSize != 12 && infoSize < 16))
+    const std::optional<std::uint64_t> headersEnd =
+        BitmapHeadersEnd(input.start(kBitmapSizeFieldsEnd).data());
+    if (!headersEnd)
         return input.size();
-    if (auto failure = input.readTo(headersEnd))
+    if (auto failure = input.readTo(*headersEnd))
         return *failure;
-    header = input.start(static_cast<std::size_t>(headersEnd));
-    if (header.size() < headersEnd)
+    if (input.size() < *headersEnd)
         return input.size();
-
-    const std::uint64_t fileSize = ReadU32(&header[2]);
-    const std::uint64_t pixelOffset = ReadU32(&header[10]);
-    const std::uint8_t *info = &header[kFileHeaderSize];
-    std::int64_t width, height;
-    std::uint32_t bits, compression = kRgb, imageSize = 0;
-    if (infoSize == 12) {
-        width = ReadU16(info + 4);
-        height = ReadU16(info + 6);
-        bits = ReadU16(info + 10);
-    } else {
-        width = static_cast<std::int32_t>(ReadU32(info + 4));
-        height = static_cast<std::int32_t>(ReadU32(info + 8));
-        bits = ReadU16(info + 14);
-        if (infoSize >= 20)
-            compression = ReadU32(info + 16);
-        if (infoSize >= 24)
-            imageSize = ReadU32(info + 20);
-    }
-    if (compression == kRle8 || compression == kRle4) {
-        const std::uint64_t end = std::max(pixelOffset + imageSize, fileSize);
-        return end > pixelOffset ? end : kPastTheLimit;
-    }
-    const bool masked = compression == kBitfields || compression == kAlphaBitfields;
-    if ((compression != kRgb && !masked) || width <= 0 || height == 0 || bits == 0 || bits > 32)
-        return headersEnd;
-    // Masks that follow a 40-byte header are read before the pixel offset is checked.
-    const std::uint64_t masksEnd =
-        headersEnd + (infoSize == 40 && masked ? (compression == kAlphaBitfields ? 16 : 12) : 0);
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
-    // Compared by division: stride × rows may pass 64 bits.
-    if (pixelOffset > kPastTheLimit || stride > (kPastTheLimit - pixelOffset) / rows)
-        return kPastTheLimit;
-    return std::max(masksEnd, pixelOffset + stride * rows);
+    return BitmapDataEnd(input.start(static_cast<std::size_t>(*headersEnd)).data());
 }
 
 } // namespace
@@ -195,20 +148,6 @@ bool SpooledInput::append(const void *data, std::size_t count) {
     }
     m_size += count;
     return true;
-}
-
-bool SpooledInput::fill(std::istream &in) {
-    std::array<char, 64 * 1024> block;
-    for (;;) {
-        in.read(block.data(), block.size());
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got > 0 && (m_size + got > kStandardInputLimit || !append(block.data(), got)))
-            return false;
-        if (in.eof())
-            return !in.bad();
-        if (!in)
-            return false;
-    }
 }
 
 bool SpooledInput::read(std::uint64_t offset, void *destination, std::size_t count) {

@@ -31,10 +31,6 @@ public:
     bool append(const void *data, std::size_t count);
     int error() const { return m_error; }
 
-    // For removal once convert_command.cpp calls LoadStandardInput: reads to the end, or
-    // fails past kStandardInputLimit.
-    bool fill(std::istream &in);
-
     std::uint64_t size() const override { return m_size; }
     bool read(std::uint64_t offset, void *destination, std::size_t count) override;
 

@@ -281,4 +281,52 @@ std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source) {
     return layout;
 }
 
+std::optional<std::uint64_t> BitmapHeadersEnd(const std::uint8_t *start) {
+    const std::uint32_t infoSize = ReadU32(start + kFileHeaderSize);
+    HeaderKind kind;
+    if (!KnownHeader(infoSize, kind))
+        return std::nullopt;
+    return kFileHeaderSize + infoSize;
+}
+
+std::uint64_t BitmapDataEnd(const std::uint8_t *headers) {
+    constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+    const std::uint32_t infoSize = ReadU32(headers + kFileHeaderSize);
+    const std::uint64_t headersEnd = kFileHeaderSize + infoSize;
+    const std::uint64_t fileSize = ReadU32(headers + 2);
+    const std::uint64_t pixelOffset = ReadU32(headers + 10);
+    const std::uint8_t *info = headers + kFileHeaderSize;
+    std::int64_t width, height;
+    std::uint32_t bits, compression = kRgb, imageSize = 0;
+    if (infoSize == 12) {
+        width = ReadU16(info + 4);
+        height = ReadU16(info + 6);
+        bits = ReadU16(info + 10);
+    } else {
+        width = ReadI32(info + 4);
+        height = ReadI32(info + 8);
+        bits = ReadU16(info + 14);
+        if (infoSize >= 20)
+            compression = ReadU32(info + 16);
+        if (infoSize >= 24)
+            imageSize = ReadU32(info + 20);
+    }
+    if (compression == kRle8 || compression == kRle4) {
+        const std::uint64_t end = std::max(pixelOffset + imageSize, fileSize);
+        return end > pixelOffset ? end : kUnbounded;
+    }
+    const bool masked = compression == kBitfields || compression == kAlphaBitfields;
+    if ((compression != kRgb && !masked) || width <= 0 || height == 0 || bits == 0 || bits > 32)
+        return headersEnd;
+    // Masks that follow a 40-byte header are read before the pixel offset is checked.
+    const std::uint64_t masksEnd =
+        headersEnd + (infoSize == 40 && masked ? (compression == kAlphaBitfields ? 16 : 12) : 0);
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+    // Compared by division: stride × rows may pass 64 bits.
+    if (stride > (kUnbounded - pixelOffset) / rows)
+        return kUnbounded;
+    return std::max(masksEnd, pixelOffset + stride * rows);
+}
+
 } // namespace velabrin

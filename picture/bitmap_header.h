@@ -3,7 +3,9 @@
 #include "byte_source.h"
 #include "load_result.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 namespace velabrin {
@@ -59,5 +61,18 @@ struct BitmapLayout {
 std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source);
 
 LoadFailure PixelDataTruncated();
+
+// For a stream that cannot seek, how far a bitmap goes by its own headers, so that nothing past
+// its pixels is read. The file and info headers take BitmapHeadersEnd bytes, judged from the
+// first kBitmapSizeFieldsEnd; nothing when the info header's size is one the decoder refuses
+// from those bytes alone.
+constexpr std::size_t kBitmapSizeFieldsEnd = 18;
+std::optional<std::uint64_t> BitmapHeadersEnd(const std::uint8_t *start);
+// From the BitmapHeadersEnd bytes of the headers: the end of the uncompressed rows (or of the
+// colour masks that follow a 40-byte header), or for run-length data the larger of its declared
+// size and the file's. Headers the decoder refuses need no more than themselves. bfSize alone
+// is no guide: writers get it wrong, and what lies past the pixels (a colour profile) is never
+// read. The maximum of the type when the headers set no bound.
+std::uint64_t BitmapDataEnd(const std::uint8_t *headers);
 
 } // namespace velabrin

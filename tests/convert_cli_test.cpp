@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,16 +110,24 @@ protected:
         return run(arguments);
     }
 
-    // A character device to write to. Root could replace the system's own if the program went
-    // wrong, so as root the test makes its own in its folder; anyone else gets the system's,
-    // which only root could replace.
-    fs::path device(const std::string &name, unsigned major, unsigned minor) const {
+    // A character device to write to, or nothing where there is none to use. Root could
+    // replace the system's own if the program went wrong, so as root the test makes its own
+    // in its folder; anyone else gets the system's, which only root could replace.
+    std::optional<fs::path> device(const std::string &name) const {
+        struct stat system {};
+        if (stat(("/dev/" + name).c_str(), &system) != 0 || !S_ISCHR(system.st_mode))
+            return std::nullopt;
         if (geteuid() != 0)
             return "/dev/" + name;
         const fs::path path = m_folder / "dev" / name;
         fs::create_directories(path.parent_path());
-        if (mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) != 0)
-            ADD_FAILURE() << "mknod " << path << ": " << std::strerror(errno);
+        // A folder on a file system mounted nodev keeps the node but will not open it.
+        const int opened = mknod(path.c_str(), S_IFCHR | 0666, system.st_rdev) == 0
+                               ? open(path.c_str(), O_WRONLY | O_CLOEXEC)
+                               : -1;
+        if (opened < 0)
+            return std::nullopt;
+        close(opened);
         return path;
     }
 
@@ -335,14 +343,15 @@ TEST_F(ConvertCliTest, OutputKeepsWhatItPointsAt) {
     EXPECT_EQ(ReadText(file("log.txt")), "antes\n" + code);
 
     // A device is written as it is; a full one says so.
-    const fs::path full = device("full", 1, 7);
-    const Outcome toFull = run({"-o", full.string()});
+    const auto full = device("full"), null = device("null");
+    if (!full || !null)
+        GTEST_SKIP() << "no devices to write to here";
+    const Outcome toFull = run({"-o", full->string()});
     EXPECT_EQ(toFull.status, 1);
-    EXPECT_EQ(toFull.err, "velabrin-convert: " + full.string() + ": disco cheio\n");
-    EXPECT_TRUE(fs::is_character_file(full));
-    const fs::path null = device("null", 1, 3);
-    EXPECT_EQ(run({"-o", null.string()}).status, 0);
-    EXPECT_TRUE(fs::is_character_file(null));
+    EXPECT_EQ(toFull.err, "velabrin-convert: " + full->string() + ": disco cheio\n");
+    EXPECT_TRUE(fs::is_character_file(*full));
+    EXPECT_EQ(run({"-o", null->string()}).status, 0);
+    EXPECT_TRUE(fs::is_character_file(*null));
 }
 
 // Writing the result over its own input would lose the input: refused before anything is
@@ -451,6 +460,11 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
     const Outcome input = run({"-"}, "GIF89a");
     EXPECT_EQ(input.status, 1);
     EXPECT_NE(input.err.find("entrada padrão"), std::string::npos) << input.err;
+    // Zeros are no picture of any kind: refused as such, not read to their end.
+    const Outcome zeros = run({"--prepare", "-", "--preview"}, std::string(1 << 20, '\0'));
+    EXPECT_EQ(zeros.status, 1);
+    EXPECT_EQ(zeros.err, "velabrin-convert: entrada padrão: não é uma imagem de um tipo conhecido "
+                         "(bitmap BMP, PNG, GIF, JPEG ou ícone)\n");
 }
 
 // The public suite's bad files, through the program: status 1 and one line with the reason.

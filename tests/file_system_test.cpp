@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,7 +102,9 @@ struct OutputCase {
     std::vector<std::string> inFolder;
     std::vector<std::string> inOther = {};
     // A device the case writes to. Containers may lack one, and writing to the missing name
-    // would create a file in /dev, so the case is skipped there.
+    // would create a file in /dev, so the case is skipped there. Root could replace the
+    // system's own device if the writing went wrong, so as root the case writes to a twin of
+    // it made in the case's folder.
     const char *device = nullptr;
 };
 
@@ -108,9 +112,27 @@ class OutputFileTest : public FileSystemTest, public ::testing::WithParamInterfa
 
 TEST_P(OutputFileTest, WritesOrRefusesLeavingNothingBehind) {
     const OutputCase &c = GetParam();
-    if (c.device && !fs::is_character_file(c.device))
-        GTEST_SKIP() << c.device << " is no device on this machine";
-    const fs::path target = c.device ? fs::path(c.device) : c.setUp(*this);
+    fs::path target;
+    std::vector<std::string> inFolder = c.inFolder;
+    if (c.device) {
+        struct stat system {};
+        if (stat(c.device, &system) != 0 || !S_ISCHR(system.st_mode))
+            GTEST_SKIP() << c.device << " is no device on this machine";
+        target = c.device;
+        if (geteuid() == 0) {
+            target = folder() / fs::path(c.device).filename();
+            ASSERT_EQ(mknod(target.c_str(), S_IFCHR | 0666, system.st_rdev), 0)
+                << target << ": " << std::strerror(errno);
+            // A folder on a file system mounted nodev keeps the node but will not open it.
+            const int twin = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+            if (twin < 0)
+                GTEST_SKIP() << "devices do not open in " << folder();
+            close(twin);
+            inFolder.push_back(target.filename().string());
+        }
+    } else {
+        target = c.setUp(*this);
+    }
     const auto failure = WriteOutputFile(target, kText);
     if (c.refusal) {
         ASSERT_TRUE(failure) << "written to " << target;
@@ -120,7 +142,7 @@ TEST_P(OutputFileTest, WritesOrRefusesLeavingNothingBehind) {
     }
     if (c.check)
         c.check(*this, target);
-    EXPECT_EQ(Strays(folder(), c.inFolder), std::vector<std::string>{});
+    EXPECT_EQ(Strays(folder(), inFolder), std::vector<std::string>{});
     EXPECT_EQ(Strays(other(), c.inOther), std::vector<std::string>{});
 }
 
