@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char *kProgram = "velabrin-convert";
 
-
 // Generated code is a few kilobytes; a file far larger is something else, and is not read
 // into memory whole.
 constexpr std::uintmax_t kCodeSizeLimit = 1024 * 1024;
@@ -61,8 +60,7 @@ std::string InputName(const std::optional<std::string> &input) {
     return !input ? "imagem de início" : *input == "-" ? "entrada padrão" : *input;
 }
 
-LoadResult Load(const std::optional<std::string> &input, std::istream &in,
-                PictureExtent extent) {
+LoadResult Load(const std::optional<std::string> &input, std::istream &in, PictureExtent extent) {
     if (!input)
         return DecodeBitmap(SamplePicture().data(), SamplePicture().size(), extent);
     if (*input != "-")
@@ -192,9 +190,8 @@ bool OutputIsInput(const ConvertArguments &arguments) {
         return IsSameFile(std::filesystem::u8path(*arguments.input), output);
     struct stat input {};
     struct stat target {};
-    return fstat(0, &input) == 0 && S_ISREG(input.st_mode) &&
-           stat(output.c_str(), &target) == 0 && input.st_dev == target.st_dev &&
-           input.st_ino == target.st_ino;
+    return fstat(0, &input) == 0 && S_ISREG(input.st_mode) && stat(output.c_str(), &target) == 0 &&
+           input.st_dev == target.st_dev && input.st_ino == target.st_ino;
 }
 
 std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {
@@ -227,8 +224,7 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
     if (!picture)
         return kExitFailure;
     const PrepareOptions options{arguments.fill, arguments.threshold};
-    const std::vector<std::uint8_t> bitmap =
-        EncodeDisplayBitmap(PreparePicture(*picture, options));
+    const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(PreparePicture(*picture, options));
     if (!arguments.preview)
         return WriteResult(arguments, BitmapText(bitmap), out, err);
     // What the display shows is what converting the prepared picture sends it.
@@ -273,8 +269,7 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
     case CommandLine::Request::Help:
         return WriteStandardOutput(kConvertHelp, out, err);
     case CommandLine::Request::Version:
-        return WriteStandardOutput(std::string(kProgram) + " " + kVelabrinVersion + "\n", out,
-                                   err);
+        return WriteStandardOutput(std::string(kProgram) + " " + kVelabrinVersion + "\n", out, err);
     case CommandLine::Request::Run:
         break;
     }

@@ -53,6 +53,36 @@ bool KnownHeader(std::uint32_t size, HeaderKind &kind) {
     }
 }
 
+struct InfoFields {
+    std::int64_t width = 0, height = 0;
+    std::uint16_t planes = 0, bits = 0;
+    std::uint32_t compression = kRgb, imageSize = 0, colorsUsed = 0;
+};
+
+// The fields as far as a header of `headerSize` bytes holds them.
+InfoFields ReadInfoFields(const std::uint8_t *info, std::uint32_t headerSize) {
+    InfoFields fields;
+    if (headerSize == 12) {
+        // OS/2 1.x: unsigned 16-bit sizes, rows always bottom-up, no compression field.
+        fields.width = ReadU16(info + 4);
+        fields.height = ReadU16(info + 6);
+        fields.planes = ReadU16(info + 8);
+        fields.bits = ReadU16(info + 10);
+        return fields;
+    }
+    fields.width = ReadI32(info + 4);
+    fields.height = ReadI32(info + 8);
+    fields.planes = ReadU16(info + 12);
+    fields.bits = ReadU16(info + 14);
+    if (headerSize >= 20)
+        fields.compression = ReadU32(info + 16);
+    if (headerSize >= 24)
+        fields.imageSize = ReadU32(info + 20);
+    if (headerSize >= 36)
+        fields.colorsUsed = ReadU32(info + 32);
+    return fields;
+}
+
 LoadFailure HeaderTruncated() {
     return {BitmapError::HeaderTruncated, "cabeçalho incompleto: o arquivo termina dentro dele"};
 }
@@ -157,25 +187,8 @@ std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source) {
         return HeaderTruncated();
     const std::uint8_t *info = &header[kFileHeaderSize];
 
-    std::int64_t width, height;
-    std::uint16_t planes, bits;
-    std::uint32_t compression = kRgb, colorsUsed = 0;
-    if (kind == HeaderKind::Core) {
-        // OS/2 1.x: unsigned 16-bit sizes, rows always bottom-up, no compression field.
-        width = ReadU16(info + 4);
-        height = ReadU16(info + 6);
-        planes = ReadU16(info + 8);
-        bits = ReadU16(info + 10);
-    } else {
-        width = ReadI32(info + 4);
-        height = ReadI32(info + 8);
-        planes = ReadU16(info + 12);
-        bits = ReadU16(info + 14);
-        if (headerSize >= 20)
-            compression = ReadU32(info + 16);
-        if (headerSize >= 36)
-            colorsUsed = ReadU32(info + 32);
-    }
+    [[maybe_unused]] const auto [width, height, planes, bits, compression, imageSize, colorsUsed] =
+        ReadInfoFields(info, headerSize);
 
     if (planes != 1)
         return LoadFailure{BitmapError::BadPlanes, "número de planos inválido (" +
@@ -295,22 +308,8 @@ std::uint64_t BitmapDataEnd(const std::uint8_t *headers) {
     const std::uint64_t headersEnd = kFileHeaderSize + infoSize;
     const std::uint64_t fileSize = ReadU32(headers + 2);
     const std::uint64_t pixelOffset = ReadU32(headers + 10);
-    const std::uint8_t *info = headers + kFileHeaderSize;
-    std::int64_t width, height;
-    std::uint32_t bits, compression = kRgb, imageSize = 0;
-    if (infoSize == 12) {
-        width = ReadU16(info + 4);
-        height = ReadU16(info + 6);
-        bits = ReadU16(info + 10);
-    } else {
-        width = ReadI32(info + 4);
-        height = ReadI32(info + 8);
-        bits = ReadU16(info + 14);
-        if (infoSize >= 20)
-            compression = ReadU32(info + 16);
-        if (infoSize >= 24)
-            imageSize = ReadU32(info + 20);
-    }
+    [[maybe_unused]] const auto [width, height, planes, bits, compression, imageSize, colorsUsed] =
+        ReadInfoFields(headers + kFileHeaderSize, infoSize);
     if (compression == kRle8 || compression == kRle4) {
         const std::uint64_t end = std::max(pixelOffset + imageSize, fileSize);
         return end > pixelOffset ? end : kUnbounded;

@@ -63,9 +63,9 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         // A given output is appended to, as a shell's >> does, so a test sees what was there.
-        posix_spawn_file_actions_addopen(
-            &actions, 1, out.c_str(), O_WRONLY | O_CREAT | (output.empty() ? O_TRUNC : O_APPEND),
-            0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
+                                         O_WRONLY | O_CREAT | (output.empty() ? O_TRUNC : O_APPEND),
+                                         0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
 
@@ -304,8 +304,8 @@ TEST_F(ConvertCliTest, OutputKeepsWhatItPointsAt) {
     const std::string code = ReadText(kData / "sample_c.txt");
     fs::create_directory(file("fw"));
     std::ofstream(file("fw/real.h")) << "antigo";
-    fs::permissions(file("fw/real.h"), fs::perms::owner_read | fs::perms::owner_write |
-                                           fs::perms::group_read);
+    fs::permissions(file("fw/real.h"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("fw/real.h", file("link.h"));
     const Outcome linked = run({"-o", file("link.h").string()});
     EXPECT_EQ(linked.status, 0) << linked.err;
@@ -317,8 +317,8 @@ TEST_F(ConvertCliTest, OutputKeepsWhatItPointsAt) {
     fs::create_symlink("nada/real.h", file("solto.h"));
     const Outcome dangling = run({"-o", file("solto.h").string()});
     EXPECT_EQ(dangling.status, 1);
-    EXPECT_EQ(dangling.err, "velabrin-convert: " + file("solto.h").string() +
-                                ": a pasta não existe\n");
+    EXPECT_EQ(dangling.err,
+              "velabrin-convert: " + file("solto.h").string() + ": a pasta não existe\n");
     EXPECT_TRUE(fs::is_symlink(file("solto.h")));
 
     // The reader is there before the program opens the pipe, so nothing waits.
@@ -430,7 +430,9 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
     const std::string code = ReadText(kData / "sample_asm.txt");
     const FailureCase cases[] = {
         {"sumiu.bmp", {}, false, "não existe"},
-        {"texto.bmp", {text.begin(), text.end()}, true,
+        {"texto.bmp",
+         {text.begin(), text.end()},
+         true,
          "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)"},
         {"vazio.bmp", {}, true, "vazio"},
         {"cortado.bmp", cut, true, "incompletos"},
@@ -438,7 +440,9 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
         {"paleta.bmp", badIndex, true, "paleta"},
         {"mascaras.bmp", badMasks, true, "máscara"},
         {"png_cortado.bmp", {png.begin(), png.begin() + png.size() / 2}, true, "PNG"},
-        {"codigo.bmp", {code.begin(), code.end()}, true,
+        {"codigo.bmp",
+         {code.begin(), code.end()},
+         true,
          "tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone); é código do Velabrin: para ler a "
          "imagem dele, use --decode"},
     };
@@ -774,13 +778,15 @@ TEST_F(ConvertCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"--decode", "codigo.c"}, "--decode: falta -o IMAGEM.bmp (ou -o - para a saída padrão)"},
         {{"--decode", "-o", "lido.bmp"}, "--decode: falta o arquivo de código"},
         {{"--prepare", "-o", "x.bmp"}, "--prepare: falta o arquivo de imagem"},
-        {{"--prepare", "foto.jpg", "--decode", "-o", "x.bmp"}, "--decode e --prepare não vão juntos"},
+        {{"--prepare", "foto.jpg", "--decode", "-o", "x.bmp"},
+         "--decode e --prepare não vão juntos"},
         {{"--decode", "codigo.c", "-o", "x.bmp", "--asm"}, "--asm e --decode não vão juntos"},
         {{"--prepare", "foto.jpg", "-o", "x.bmp", "--decimal"},
          "--decimal e --prepare não vão juntos"},
         {{"--preview", "--image-only"}, "--image-only e --preview não vão juntos"},
         {{"--preview", "--lf"}, "--lf e --preview não vão juntos"},
-        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--invert"}, "--invert e --prepare não vão juntos"},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--invert"},
+         "--invert e --prepare não vão juntos"},
         {{"--fill", "logo.bmp"}, "--fill só vale com --prepare"},
         {{"--threshold", "128", "logo.bmp"}, "--threshold só vale com --prepare"},
         {{"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold", "256"},
@@ -796,8 +802,9 @@ TEST_F(ConvertCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
         const Outcome r = run(c.arguments);
         EXPECT_EQ(r.status, 2) << Joined(c.arguments);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, std::string("velabrin-convert: ") + c.problem +
-                             "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
+        EXPECT_EQ(r.err,
+                  std::string("velabrin-convert: ") + c.problem +
+                      "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
     }
     EXPECT_EQ(entries(), std::vector<std::string>{});
 }
