@@ -185,8 +185,8 @@ void frmAbout::placeOn(QScreen *screen) {
         frame = kAssumedFrame;
     const QRect client(screen->geometry().topLeft() + QPoint(kClientLeft, kClientTop), size());
     const QRect outer = client.marginsAdded(frame);
-    setGeometry(client.translated(FittedTopLeft(outer, screen->availableGeometry()) -
-                                  outer.topLeft()));
+    setGeometry(
+        client.translated(FittedTopLeft(outer, screen->availableGeometry()) - outer.topLeft()));
 }
 
 void frmAbout::showEvent(QShowEvent *event) {

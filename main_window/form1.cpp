@@ -30,9 +30,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
-#include <QWindow>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -508,6 +508,9 @@ void Form1::paintEvent(QPaintEvent *event) {
     if (!m_Picture1 || !m_Picture1->hasFocus())
         return;
     QPainter painter(this);
+    // Some styles fill the mark's inside as well; where the preview's edge blends with what lies
+    // beneath it on a scaled screen, that would tint it.
+    painter.setClipRegion(QRegion(m_Picture1->focusMarkRect()) - QRegion(m_Picture1->geometry()));
     QStyleOptionFocusRect option;
     option.initFrom(m_Picture1);
     option.rect = m_Picture1->focusMarkRect();

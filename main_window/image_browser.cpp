@@ -125,7 +125,8 @@ void FolderList::showFolder(const QString &folder, const QStringList &subfolders
 }
 
 void FolderList::refreshSubfolders(const QStringList &subfolders) {
-    const QString highlighted = currentItem() ? currentItem()->data(kPathRole).toString() : QString();
+    const QString highlighted =
+        currentItem() ? currentItem()->data(kPathRole).toString() : QString();
     const int scroll = verticalScrollBar()->value();
     showFolder(m_folder, subfolders);
     const QSignalBlocker blocker(this);

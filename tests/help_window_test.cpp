@@ -411,8 +411,8 @@ void HelpWindowTest::coloursReadOnTheDesktop_data() {
     const QPalette dark(QColor(0x35, 0x35, 0x35));
     QTest::newRow("light") << light << light << "";
     QTest::newRow("dark") << dark << dark << "help_window_dark.png";
-    QTest::newRow("dark menus in a light window") << light << QPalette(QColor(0x20, 0x20, 0x20))
-                                                  << "";
+    QTest::newRow("dark menus in a light window")
+        << light << QPalette(QColor(0x20, 0x20, 0x20)) << "";
     QTest::newRow("light menus in a dark window") << dark << light << "";
 }
 
@@ -429,7 +429,8 @@ void HelpWindowTest::coloursReadOnTheDesktop() {
         return qAbs(qGray(a.rgb()) - qGray(b.rgb()));
     };
     const QColor background = window.color(QPalette::Window);
-    const QColor contacts = Control<QLabel>(help, "lblDisclaimer")->palette().color(QPalette::WindowText);
+    const QColor contacts =
+        Control<QLabel>(help, "lblDisclaimer")->palette().color(QPalette::WindowText);
     QVERIFY(gap(contacts, background) >= 128);
     if (qGray(background.rgb()) >= 128)
         QCOMPARE(contacts, QColor(Qt::black));

@@ -20,8 +20,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -446,7 +446,8 @@ void MainWindowTest::codeFontKeepsColumns() {
     QVERIFY(width > 0);
     QString uneven;
     for (const QChar c : used)
-        if (c != u'\r' && c != u'\n' && metrics.horizontalAdvance(c) != width && !uneven.contains(c))
+        if (c != u'\r' && c != u'\n' && metrics.horizontalAdvance(c) != width &&
+            !uneven.contains(c))
             uneven += c;
     QVERIFY2(uneven.isEmpty(), qPrintable(QStringLiteral("%1 (%2): not %3 wide: %4")
                                               .arg(QFontInfo(window.text2()->font()).family())
@@ -641,10 +642,6 @@ void MainWindowTest::previewFocusMark() {
     // The picture and its border look as they did; the mark is around them.
     QCOMPARE(focused.copy(box), before.copy(box));
     QVERIFY(focused.copy(around) != before.copy(around));
-    QVERIFY(QDir().mkpath(QStringLiteral(VELABRIN_SCREENSHOT_DIR)));
-    QVERIFY(focused.copy(around.adjusted(-20, -10, 20, 10))
-                .scaled(around.size() * 4 + QSize(160, 80))
-                .save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window_preview_focus.png")));
 
     QTest::keyClick(picture, Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() != picture);
@@ -1144,8 +1141,8 @@ void MainWindowTest::unreadableFileShowsTheSystemsReason() {
 
 void MainWindowTest::namesFromTheDiskShowAsPlainText() {
     QTemporaryDir folder;
-    const QString name = QStringLiteral(
-        "<h1><font color=red>ARQUIVO INFECTADO<br>ligue 0800 <img src=pic.png>.bmp");
+    const QString name =
+        QStringLiteral("<h1><font color=red>ARQUIVO INFECTADO<br>ligue 0800 <img src=pic.png>.bmp");
     const QString path = folder.path() + u'/' + name;
     WriteText(path, "not a picture");
     QDir::setCurrent(folder.path());
@@ -1220,8 +1217,8 @@ void MainWindowTest::coloursReadOnTheDesktop_data() {
     const QPalette dark(QColor(0x35, 0x35, 0x35));
     QTest::newRow("light") << light << light << "";
     QTest::newRow("dark") << dark << dark << "main_window_dark.png";
-    QTest::newRow("dark menus in a light window") << light << QPalette(QColor(0x20, 0x20, 0x20))
-                                                  << "";
+    QTest::newRow("dark menus in a light window")
+        << light << QPalette(QColor(0x20, 0x20, 0x20)) << "";
     QTest::newRow("light menus in a dark window") << dark << light << "";
 }
 
