@@ -159,19 +159,9 @@ int WriteStandardOutput(std::string_view data, std::ostream &out, std::ostream &
     return kExitSuccess;
 }
 
-// -o /dev/stdout (or /dev/fd/1) names the stream the shell opened: opening it again would
-// start a new write at its beginning and lose what a ">>" keeps, so it is used as it is.
-bool IsStandardOutput(const std::filesystem::path &path) {
-    struct stat named {};
-    struct stat standard {};
-    return stat(path.c_str(), &named) == 0 && fstat(1, &standard) == 0 &&
-           named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
-}
-
 int WriteResult(const ConvertArguments &arguments, std::string_view data, std::ostream &out,
                 std::ostream &err) {
-    if (!arguments.output || *arguments.output == "-" ||
-        IsStandardOutput(std::filesystem::u8path(*arguments.output)))
+    if (!arguments.output || *arguments.output == "-")
         return WriteStandardOutput(data, out, err);
     if (auto failure = WriteOutputFile(std::filesystem::u8path(*arguments.output), data)) {
         Report(err, *arguments.output + ": " + failure->reason);

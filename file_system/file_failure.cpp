@@ -40,6 +40,8 @@ std::string SystemReason(int error) {
     case ENXIO:
     case ENODEV:
         return "o dispositivo não está disponível";
+    case EBADF:
+        return "o descritor não está aberto";
     case EPIPE:
         return "o outro lado fechou a comunicação";
     case ENOMEM:

@@ -84,6 +84,33 @@ std::variant<fs::path, FileFailure> FollowLinks(fs::path path) {
     return SystemFailure(ELOOP);
 }
 
+// The descriptor that /dev/stdout, /dev/fd/N or /proc/self/fd/N stands for, anywhere in the
+// chain of links from `path`. The shell opened it, perhaps to append (">>"); opening the name
+// anew would start a second write at the file's beginning, and replacing the file the name
+// leads to would take it from under the descriptor.
+std::optional<int> NamedDescriptor(fs::path path) {
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (int hop = 0; hop <= kLinkHops; ++hop) {
+        const std::string name = path.lexically_normal().string();
+        for (const std::string &folder :
+             {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+            const std::string number =
+                name.rfind(folder, 0) == 0 ? name.substr(folder.size()) : std::string();
+            if (!number.empty() && number.size() < 10 &&
+                number.find_first_not_of("0123456789") == std::string::npos)
+                return std::stoi(number);
+        }
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            return std::nullopt;
+        const fs::path next = fs::read_symlink(path, error);
+        if (error)
+            return std::nullopt;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
 // Nothing when renaming onto `path` replaces what was opened, or creates a new name.
 std::optional<FileFailure> CheckReplaceable(const fs::path &path,
                                             const std::optional<ExistingFile> &existing) {
@@ -215,6 +242,8 @@ std::optional<FileFailure> Replace(const fs::path &target,
 } // namespace
 
 std::optional<FileFailure> WriteOutputFile(const fs::path &target, std::string_view data) {
+    if (const std::optional<int> descriptor = NamedDescriptor(target))
+        return WriteAll(*descriptor, data);
     // Without O_CREAT and O_TRUNC the open changes nothing: a regular file is only looked at
     // here and replaced below. O_NOCTTY: naming a terminal must not make it the program's own.
     // Opening a named pipe waits for its reader, which is what writing to one means.

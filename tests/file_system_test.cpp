@@ -312,6 +312,29 @@ INSTANTIATE_TEST_SUITE_P(Targets, OutputFileTest,
                                         "/dev/full"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The shell's ">>" opened the descriptor to append: the names for it write through it, and the
+// file stays the one the shell opened.
+TEST_F(FileSystemTest, NamesOfOwnDescriptorsWriteThroughThem) {
+    for (const char *names : {"/dev/fd/", "/proc/self/fd/"}) {
+        SCOPED_TRACE(names);
+        const fs::path log = folder() / "registro.txt";
+        WriteText(log, "antes\n");
+        const int descriptor = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(descriptor, 0);
+        struct stat before {};
+        fstat(descriptor, &before);
+        const auto failure = WriteOutputFile(names + std::to_string(descriptor), kText);
+        EXPECT_FALSE(failure) << failure->reason;
+        struct stat after {};
+        stat(log.c_str(), &after);
+        close(descriptor);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(ReadText(log), "antes\n" + kText);
+        EXPECT_EQ(Strays(folder(), {"registro.txt"}), std::vector<std::string>{});
+        fs::remove(log);
+    }
+}
+
 TEST_F(FileSystemTest, NamedPipeIsWrittenIntoAndStaysAPipe) {
     const fs::path pipe = folder() / "fila";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
