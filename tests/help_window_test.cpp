@@ -1,3 +1,4 @@
+#include "desktop_palettes.h"
 #include "form1.h"
 #include "frm_about.h"
 #include "program_images.h"
@@ -403,17 +404,7 @@ void HelpWindowTest::menuColours() {
 }
 
 void HelpWindowTest::coloursReadOnTheDesktop_data() {
-    QTest::addColumn<QPalette>("window");
-    QTest::addColumn<QPalette>("menu");
-    QTest::addColumn<QString>("screenshot");
-    // QPalette works out text, base and edge colours to go with a button colour.
-    const QPalette light(QColor(0xEF, 0xEF, 0xEF));
-    const QPalette dark(QColor(0x35, 0x35, 0x35));
-    QTest::newRow("light") << light << light << "";
-    QTest::newRow("dark") << dark << dark << "help_window_dark.png";
-    QTest::newRow("dark menus in a light window")
-        << light << QPalette(QColor(0x20, 0x20, 0x20)) << "";
-    QTest::newRow("light menus in a dark window") << dark << light << "";
+    testing::AddDesktopPaletteRows("help_window_dark.png");
 }
 
 void HelpWindowTest::coloursReadOnTheDesktop() {

@@ -1,4 +1,5 @@
 #include "bitmap_loader.h"
+#include "desktop_palettes.h"
 #include "bmp_writer.h"
 #include "folder_paths.h"
 #include "form1.h"
@@ -1209,17 +1210,7 @@ void MainWindowTest::previewFollowsTheDesktopBackground() {
 }
 
 void MainWindowTest::coloursReadOnTheDesktop_data() {
-    QTest::addColumn<QPalette>("window");
-    QTest::addColumn<QPalette>("menu");
-    QTest::addColumn<QString>("screenshot");
-    // QPalette works out text, base and edge colours to go with a button colour.
-    const QPalette light(QColor(0xEF, 0xEF, 0xEF));
-    const QPalette dark(QColor(0x35, 0x35, 0x35));
-    QTest::newRow("light") << light << light << "";
-    QTest::newRow("dark") << dark << dark << "main_window_dark.png";
-    QTest::newRow("dark menus in a light window")
-        << light << QPalette(QColor(0x20, 0x20, 0x20)) << "";
-    QTest::newRow("light menus in a dark window") << dark << light << "";
+    testing::AddDesktopPaletteRows("main_window_dark.png");
 }
 
 void MainWindowTest::coloursReadOnTheDesktop() {
