@@ -8,8 +8,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 PREFIX ?= /usr/local
 
-# velabrin-convert states its options and the rules between them with CLI11 (header-only).
-BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev libcli11-dev
+# velabrin-convert states its options and the rules between them with CLI11 (header-only). The
+# windows were laid out for Arial's letter widths, which Liberation Sans has; without it they
+# condense the desktop's own font to fit.
+BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev libcli11-dev \
+    fonts-liberation2
 # make package: dpkg-shlibdeps works out the .deb's dependencies, and CPack finds the programs
 # for it with file.
 PACKAGE_PACKAGES := dpkg-dev file

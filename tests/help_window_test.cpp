@@ -1,3 +1,4 @@
+#include "cut_texts.h"
 #include "desktop_palettes.h"
 #include "form1.h"
 #include "frm_about.h"
@@ -143,6 +144,7 @@ private slots:
 
     void controlGeometry_data();
     void controlGeometry();
+    void textsAreNotCutOff();
     void picturesSizeTheirControls();
     void controlTexts_data();
     void controlTexts();
@@ -206,6 +208,15 @@ void HelpWindowTest::controlGeometry() {
     const QWidget *control = Control<QWidget>(window, qPrintable(name));
     QCOMPARE(control->geometry(), place);
     QCOMPARE(control->parentWidget(), window);
+}
+
+// The controls keep the sizes the windows were laid out with, for Arial's width; in any font
+// the desktop has, their texts must still show whole.
+void HelpWindowTest::textsAreNotCutOff() {
+    frmAbout *window = frmAbout::showHelp();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QStringList cut = testing::CutTexts(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 }
 
 void HelpWindowTest::picturesSizeTheirControls() {

@@ -1,4 +1,5 @@
 #include "bitmap_loader.h"
+#include "cut_texts.h"
 #include "desktop_palettes.h"
 #include "bmp_writer.h"
 #include "folder_paths.h"
@@ -168,6 +169,7 @@ private slots:
 
     void controlGeometry_data();
     void controlGeometry();
+    void textsAreNotCutOff();
     void controlTexts_data();
     void controlTexts();
     void windowProperties();
@@ -291,6 +293,15 @@ void MainWindowTest::controlGeometry() {
     QCOMPARE(widget->parentWidget()->objectName(), container);
     QCOMPARE(widget->geometry(), place);
     QVERIFY(widget->isVisible());
+}
+
+// The controls keep the sizes the windows were laid out with, for Arial's width; in any font
+// the desktop has, their texts must still show whole.
+void MainWindowTest::textsAreNotCutOff() {
+    Window window;
+    window.click("Command4");
+    const QStringList cut = testing::CutTexts(window.form.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 }
 
 void MainWindowTest::controlTexts_data() {
