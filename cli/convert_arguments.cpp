@@ -8,8 +8,8 @@
 namespace velabrin {
 
 const char *const kConvertHelp =
-    "Uso: velabrin-convert [--asm] [--decimal] [--invert] [--image-only] [--lf] [-o ARQUIVO]\n"
-    "                        [IMAGEM]\n"
+    "Uso: velabrin-convert [--asm] [--decimal] [--invert] [--image-only] [--lf]\n"
+    "                        [-o ARQUIVO] [IMAGEM]\n"
     "     velabrin-convert --preview [--invert] [-o ARQUIVO] [IMAGEM]\n"
     "     velabrin-convert --decode [--invert] [--preview] -o IMAGEM.bmp CÓDIGO\n"
     "     velabrin-convert --prepare [--fill] [--threshold N] [--preview] -o IMAGEM.bmp IMAGEM\n"
@@ -29,8 +29,8 @@ const char *const kConvertHelp =
     "                ou da imagem\n"
     "  -o ARQUIVO    grava o resultado em ARQUIVO em vez da saída padrão (\"-o -\":\n"
     "                na saída padrão, também para o bitmap de --decode e --prepare);\n"
-    "                um link simbólico grava no arquivo para onde aponta, e um pipe ou\n"
-    "                um dispositivo recebe o resultado sem ser substituído\n"
+    "                um link simbólico grava no arquivo para onde aponta; um pipe\n"
+    "                ou um dispositivo recebe o resultado sem ser substituído\n"
     "  --decode      lê o CÓDIGO que o Velabrin gerou (C ou Assembler, qualquer formato)\n"
     "                e grava a imagem que o gera, um bitmap 84 × 49; com --invert, lê o\n"
     "                código de uma conversão invertida; \"-\" lê o código da entrada\n"
