@@ -19,10 +19,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <variant>
-
-#include <sys/stat.h>
 
 namespace velabrin {
 namespace {
@@ -106,9 +103,8 @@ bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
 std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResult &loaded) {
     if (!input || *input == "-" || loaded.error() != BitmapError::UnknownPictureKind)
         return loaded.reason();
-    std::string text, reason;
-    std::istringstream none;
-    if (ReadCodeText(*input, none, text, reason) && ReadCode(text).ok())
+    const auto read = ReadSmallFile(std::filesystem::u8path(*input), kCodeSizeLimit);
+    if (const auto *text = std::get_if<std::string>(&read); text && ReadCode(*text).ok())
         return loaded.reason() + "; é código do Velabrin: para ler a imagem dele, use --decode";
     return loaded.reason();
 }
@@ -178,10 +174,7 @@ bool OutputIsInput(const ConvertArguments &arguments) {
     const std::filesystem::path output = std::filesystem::u8path(*arguments.output);
     if (*arguments.input != "-")
         return IsSameFile(std::filesystem::u8path(*arguments.input), output);
-    struct stat input {};
-    struct stat target {};
-    return fstat(0, &input) == 0 && S_ISREG(input.st_mode) && stat(output.c_str(), &target) == 0 &&
-           input.st_dev == target.st_dev && input.st_ino == target.st_ino;
+    return KindOfDescriptor(0) == PathKind::Regular && IsSameFile(0, output);
 }
 
 std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {

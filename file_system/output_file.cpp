@@ -55,19 +55,45 @@ std::optional<FileFailure> WriteAll(int descriptor, std::string_view data) {
     return std::nullopt;
 }
 
-// The name where a chain of symbolic links ends, followed by hand because the file is replaced
-// in its own folder: a rename in the link's folder would replace the link with a file.
-std::variant<fs::path, FileFailure> FollowLinks(fs::path path) {
+// The descriptor that /dev/fd/N, /proc/self/fd/N or /proc/<this program>/fd/N stands for.
+std::optional<int> OwnDescriptor(const fs::path &path) {
+    const std::string name = path.lexically_normal().string();
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const std::string &folder :
+         {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
+        const std::string number =
+            name.rfind(folder, 0) == 0 ? name.substr(folder.size()) : std::string();
+        if (!number.empty() && number.size() < 10 &&
+            number.find_first_not_of("0123456789") == std::string::npos)
+            return std::stoi(number);
+    }
+    return std::nullopt;
+}
+
+// Where a chain of symbolic links ends, followed by hand because the file is replaced in its
+// own folder: a rename in the link's folder would replace the link with a file. A chain through
+// one of the program's own descriptors (/dev/stdout leads to /proc/self/fd/1) ends there: the
+// shell opened it, perhaps to append (">>"), and opening the name anew would start a second
+// write at the file's beginning, while replacing the file would take it from under the
+// descriptor.
+struct LinkEnd {
+    fs::path path;
+    std::optional<int> descriptor;
+};
+
+std::variant<LinkEnd, FileFailure> FollowLinks(fs::path path) {
     for (int hop = 0; hop <= kLinkHops; ++hop) {
+        if (const std::optional<int> descriptor = OwnDescriptor(path))
+            return LinkEnd{path, descriptor};
         struct stat status;
         if (lstat(path.c_str(), &status) != 0) {
             // A link that leads nowhere: its end is the name to create.
             if (errno == ENOENT)
-                return path;
+                return LinkEnd{path, std::nullopt};
             return SystemFailure(errno);
         }
         if (!S_ISLNK(status.st_mode))
-            return path;
+            return LinkEnd{path, std::nullopt};
         std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1,
                          '\0');
         ssize_t length;
@@ -82,33 +108,6 @@ std::variant<fs::path, FileFailure> FollowLinks(fs::path path) {
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     return SystemFailure(ELOOP);
-}
-
-// The descriptor that /dev/stdout, /dev/fd/N or /proc/self/fd/N stands for, anywhere in the
-// chain of links from `path`. The shell opened it, perhaps to append (">>"); opening the name
-// anew would start a second write at the file's beginning, and replacing the file the name
-// leads to would take it from under the descriptor.
-std::optional<int> NamedDescriptor(fs::path path) {
-    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
-    for (int hop = 0; hop <= kLinkHops; ++hop) {
-        const std::string name = path.lexically_normal().string();
-        for (const std::string &folder :
-             {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own}) {
-            const std::string number =
-                name.rfind(folder, 0) == 0 ? name.substr(folder.size()) : std::string();
-            if (!number.empty() && number.size() < 10 &&
-                number.find_first_not_of("0123456789") == std::string::npos)
-                return std::stoi(number);
-        }
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)))
-            return std::nullopt;
-        const fs::path next = fs::read_symlink(path, error);
-        if (error)
-            return std::nullopt;
-        path = next.is_absolute() ? next : path.parent_path() / next;
-    }
-    return std::nullopt;
 }
 
 // Nothing when renaming onto `path` replaces what was opened, or creates a new name.
@@ -242,8 +241,13 @@ std::optional<FileFailure> Replace(const fs::path &target,
 } // namespace
 
 std::optional<FileFailure> WriteOutputFile(const fs::path &target, std::string_view data) {
-    if (const std::optional<int> descriptor = NamedDescriptor(target))
-        return WriteAll(*descriptor, data);
+    auto followed = FollowLinks(target);
+    if (auto *failure = std::get_if<FileFailure>(&followed))
+        return std::move(*failure);
+    const LinkEnd &end = std::get<LinkEnd>(followed);
+    if (end.descriptor)
+        return WriteAll(*end.descriptor, data);
+
     // Without O_CREAT and O_TRUNC the open changes nothing: a regular file is only looked at
     // here and replaced below. O_NOCTTY: naming a terminal must not make it the program's own.
     // Opening a named pipe waits for its reader, which is what writing to one means.
@@ -287,15 +291,11 @@ std::optional<FileFailure> WriteOutputFile(const fs::path &target, std::string_v
         }
     }
 
-    auto followed = FollowLinks(target);
-    if (auto *failure = std::get_if<FileFailure>(&followed))
-        return std::move(*failure);
-    const fs::path &path = std::get<fs::path>(followed);
     // The chain's end must be the file that was opened: a descriptor's name under /proc that
     // stands for a deleted file, say, cannot be replaced.
-    if (auto failure = CheckReplaceable(path, existing))
+    if (auto failure = CheckReplaceable(end.path, existing))
         return failure;
-    return Replace(path, existing, data);
+    return Replace(end.path, existing, data);
 }
 
 } // namespace velabrin

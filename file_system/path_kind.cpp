@@ -30,10 +30,23 @@ PathKind KindOfPath(const std::filesystem::path &path) {
     return KindOfMode(status.st_mode);
 }
 
+namespace {
+
+bool SameFile(const struct stat &first, const struct stat &second) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
 bool IsSameFile(const std::filesystem::path &a, const std::filesystem::path &b) {
     struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && SameFile(first, second);
+}
+
+bool IsSameFile(int descriptor, const std::filesystem::path &path) {
+    struct stat open, named;
+    return fstat(descriptor, &open) == 0 && stat(path.c_str(), &named) == 0 &&
+           SameFile(open, named);
 }
 
 } // namespace velabrin

@@ -23,5 +23,7 @@ PathKind KindOfPath(const std::filesystem::path &path);
 // Whether both paths lead, through any links, to the same file; false when either leads
 // nowhere.
 bool IsSameFile(const std::filesystem::path &a, const std::filesystem::path &b);
+// Whether `path` leads to the file open as `descriptor`.
+bool IsSameFile(int descriptor, const std::filesystem::path &path);
 
 } // namespace velabrin

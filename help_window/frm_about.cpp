@@ -1,5 +1,6 @@
 #include "frm_about.h"
 
+#include "desktop_look.h"
 #include "program_fonts.h"
 #include "program_images.h"
 #include "program_texts.h"
@@ -19,16 +20,6 @@
 #include <algorithm>
 
 namespace velabrin {
-
-namespace {
-
-// The window was drawn for light desktops; on a dark one its fixed colours give way to the
-// palette's own.
-bool IsDark(const QColor &background) {
-    return qGray(background.rgb()) < 128;
-}
-
-} // namespace
 
 // Two lines laid one over the other: a white one two pixels wide with a gray one pixel wide on
 // its upper half, which reads as a groove cut into the window.
@@ -68,9 +59,6 @@ QRect Twips(int left, int top, int width, int height) {
 }
 
 constexpr Qt::Alignment kLabelAlignment = Qt::AlignLeft | Qt::AlignTop;
-
-// What a window's frame adds where the platform cannot tell before the window is shown.
-const QMargins kAssumedFrame(4, 23, 4, 4);
 
 // Where `frame` goes to lie inside `area`, moved as little as it can be. A frame larger than the
 // area keeps its top-left corner in the area, so that the title bar can still be reached.
@@ -180,11 +168,8 @@ void frmAbout::placeOn(QScreen *screen) {
     // Not centred: a fixed place from the screen's corner, as long as the whole window fits
     // there. On a small or highly scaled screen it moves in just far enough to show all of it,
     // and where even that is too little, its title bar stays on the screen.
-    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull())
-        frame = kAssumedFrame;
     const QRect client(screen->geometry().topLeft() + QPoint(kClientLeft, kClientTop), size());
-    const QRect outer = client.marginsAdded(frame);
+    const QRect outer = client.marginsAdded(FrameMargins(windowHandle()));
     setGeometry(
         client.translated(FittedTopLeft(outer, screen->availableGeometry()) - outer.topLeft()));
 }
@@ -274,15 +259,10 @@ void frmAbout::applyColours() {
                                                   : QColor(Qt::black));
     m_lblDisclaimer->setPalette(disclaimer);
 
-    // Painted in the menu bar's colour, which the desktop gives the menu's palette, and so
-    // written in the menu's text colour: menus may be dark in a light window, or light in a dark.
-    const QPalette menu = QApplication::palette("QMenu");
-    for (QPlainTextEdit *box : {m_Text3, m_Text1}) {
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, menu.color(QPalette::Window));
-        palette.setColor(QPalette::Text, menu.color(QPalette::WindowText));
-        box->setPalette(palette);
-    }
+    // Painted in the menu bar's colour, and so written in the menu's text colour.
+    for (QPlainTextEdit *box : {m_Text3, m_Text1})
+        box->setPalette(InMenuColours(box->palette(), QApplication::palette("QMenu"),
+                                      QPalette::Base, QPalette::Text));
 }
 
 void frmAbout::changeEvent(QEvent *event) {

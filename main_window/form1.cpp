@@ -3,6 +3,7 @@
 #include "bitmap_loader.h"
 #include "code_options.h"
 #include "code_text.h"
+#include "desktop_look.h"
 #include "generator.h"
 #include "image_browser.h"
 #include "picture_box.h"
@@ -47,10 +48,6 @@ QRect Twips(int left, int top, int width, int height) {
     return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
                  height / kTwipsPerPixel);
 }
-
-// Outer 11790 × 6765 twips around the 778 × 424 client area: what the window's frame adds
-// where the platform cannot tell before the window is shown.
-const QMargins kAssumedFrame(4, 23, 4, 4);
 
 PixelColor ToPixelColor(const QColor &color) {
     return MakePixelColor(static_cast<std::uint8_t>(color.red()),
@@ -441,13 +438,9 @@ void Form1::updateSurfaceBackground() {
 void Form1::applyMenuColour() {
     if (!m_Check1)
         return;
-    // Painted in the menu bar's colour, which the desktop gives the menu's palette, and so
-    // written in the menu's text colour: menus may be dark in a light window, or light in a dark.
-    const QPalette menu = QApplication::palette("QMenu");
-    QPalette palette = m_Check1->palette();
-    palette.setColor(QPalette::Window, menu.color(QPalette::Window));
-    palette.setColor(QPalette::WindowText, menu.color(QPalette::WindowText));
-    m_Check1->setPalette(palette);
+    // Painted in the menu bar's colour, and so written in the menu's text colour.
+    m_Check1->setPalette(InMenuColours(m_Check1->palette(), QApplication::palette("QMenu"),
+                                       QPalette::Window, QPalette::WindowText));
 }
 
 void Form1::resizeEvent(QResizeEvent *event) {
@@ -471,10 +464,7 @@ void Form1::centreOnScreen() {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull())
-        frame = kAssumedFrame;
-    const QSize outer = size().grownBy(frame);
+    const QSize outer = size().grownBy(FrameMargins(windowHandle()));
     const QRect area = screen->availableGeometry();
     // On a screen smaller than the window, the title bar stays on the screen.
     move(area.left() + std::max(0, (area.width() - outer.width()) / 2),

@@ -187,7 +187,7 @@ std::variant<BitmapLayout, LoadFailure> ReadBitmapLayout(ByteSource &source) {
         return HeaderTruncated();
     const std::uint8_t *info = &header[kFileHeaderSize];
 
-    [[maybe_unused]] const auto [width, height, planes, bits, compression, imageSize, colorsUsed] =
+    const auto [width, height, planes, bits, compression, imageSize, colorsUsed] =
         ReadInfoFields(info, headerSize);
 
     if (planes != 1)
@@ -308,20 +308,22 @@ std::uint64_t BitmapDataEnd(const std::uint8_t *headers) {
     const std::uint64_t headersEnd = kFileHeaderSize + infoSize;
     const std::uint64_t fileSize = ReadU32(headers + 2);
     const std::uint64_t pixelOffset = ReadU32(headers + 10);
-    [[maybe_unused]] const auto [width, height, planes, bits, compression, imageSize, colorsUsed] =
-        ReadInfoFields(headers + kFileHeaderSize, infoSize);
-    if (compression == kRle8 || compression == kRle4) {
-        const std::uint64_t end = std::max(pixelOffset + imageSize, fileSize);
+    const InfoFields info = ReadInfoFields(headers + kFileHeaderSize, infoSize);
+    if (info.compression == kRle8 || info.compression == kRle4) {
+        const std::uint64_t end = std::max(pixelOffset + info.imageSize, fileSize);
         return end > pixelOffset ? end : kUnbounded;
     }
-    const bool masked = compression == kBitfields || compression == kAlphaBitfields;
-    if ((compression != kRgb && !masked) || width <= 0 || height == 0 || bits == 0 || bits > 32)
+    const bool masked = info.compression == kBitfields || info.compression == kAlphaBitfields;
+    if ((info.compression != kRgb && !masked) || info.width <= 0 || info.height == 0 ||
+        info.bits == 0 || info.bits > 32)
         return headersEnd;
     // Masks that follow a 40-byte header are read before the pixel offset is checked.
     const std::uint64_t masksEnd =
-        headersEnd + (infoSize == 40 && masked ? (compression == kAlphaBitfields ? 16 : 12) : 0);
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -height : height);
+        headersEnd +
+        (infoSize == 40 && masked ? (info.compression == kAlphaBitfields ? 16 : 12) : 0);
+    const std::uint64_t stride = (static_cast<std::uint64_t>(info.width) * info.bits + 31) / 32 * 4;
+    const std::uint64_t rows =
+        static_cast<std::uint64_t>(info.height < 0 ? -info.height : info.height);
     // Compared by division: stride × rows may pass 64 bits.
     if (stride > (kUnbounded - pixelOffset) / rows)
         return kUnbounded;
