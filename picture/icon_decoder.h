@@ -1,0 +1,12 @@
+#pragma once
+
+#include "byte_source.h"
+#include "pixel_sink.h"
+
+#include <optional>
+
+namespace velabrin {
+
+std::optional<LoadFailure> DecodeIcon(ByteSource &source, PixelSink &sink);
+
+} // namespace velabrin
