@@ -9,6 +9,7 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "path_kind.h"
+#include "picture_builder.h"
 #include "picture_preparation.h"
 #include "sample_picture.h"
 #include "spooled_input.h"
@@ -57,12 +58,20 @@ std::string InputName(const std::optional<std::string> &input) {
     return !input ? "imagem de início" : *input == "-" ? "entrada padrão" : *input;
 }
 
-LoadResult Load(const std::optional<std::string> &input, std::istream &in, PictureExtent extent) {
-    if (!input)
-        return DecodeBitmap(SamplePicture().data(), SamplePicture().size(), extent);
-    if (*input != "-")
-        return LoadBitmapFile(std::filesystem::u8path(*input), extent);
-    return LoadStandardInput(in, extent);
+// Hands the input's bytes to `decode`: the start-up picture, a file, or standard input.
+std::optional<LoadFailure> DecodeInput(const std::optional<std::string> &input, std::istream &in,
+                                       const InputDecoder &decode) {
+    if (!input) {
+        MemoryByteSource source(SamplePicture().data(), SamplePicture().size());
+        return decode(source, PictureKind::Bitmap);
+    }
+    if (*input == "-")
+        return ReadStandardInput(in, decode);
+    auto opened = InputFile::Open(std::filesystem::u8path(*input));
+    if (auto *failure = std::get_if<FileFailure>(&opened))
+        return LoadFailure{BitmapError::CannotOpen, std::move(failure->reason)};
+    FileByteSource source(std::move(std::get<InputFile>(opened)));
+    return decode(source, SniffPictureKind(source));
 }
 
 // The code text, or false with the reason.
@@ -109,14 +118,23 @@ std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResu
     return loaded.reason();
 }
 
-// The picture asked for, or nothing once the reason is reported.
+// The surface's corner of the picture asked for, or nothing once the reason is reported.
 std::optional<Picture> LoadInput(const ConvertArguments &arguments, std::istream &in,
-                                 PictureExtent extent, std::ostream &err) {
-    LoadResult loaded = Load(arguments.input, in, extent);
-    if (loaded)
-        return loaded.takePicture();
-    Report(err, InputName(arguments.input) + ": " + WhyNoPicture(arguments.input, loaded));
-    return std::nullopt;
+                                 std::ostream &err) {
+    std::optional<Picture> picture;
+    const auto keep = [&](ByteSource &source, PictureKind kind) -> std::optional<LoadFailure> {
+        PictureBuilder builder(PictureExtent::SurfaceCorner, kind);
+        if (auto failure = DecodePicture(source, kind, builder))
+            return failure;
+        picture = builder.take();
+        return std::nullopt;
+    };
+    if (auto failure = DecodeInput(arguments.input, in, keep)) {
+        Report(err, InputName(arguments.input) + ": " +
+                        WhyNoPicture(arguments.input, LoadResult(std::move(*failure))));
+        return std::nullopt;
+    }
+    return picture;
 }
 
 struct Conversion {
@@ -203,11 +221,19 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
 
 int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
             std::ostream &err) {
-    const std::optional<Picture> picture = LoadInput(arguments, in, PictureExtent::Whole, err);
-    if (!picture)
-        return kExitFailure;
+    // The picture streams through the scaling as it is decoded: none of it is kept whole.
     const PrepareOptions options{arguments.fill, arguments.threshold};
-    const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(PreparePicture(*picture, options));
+    std::optional<PicturePreparation> preparation;
+    const auto prepare = [&](ByteSource &source, PictureKind kind) {
+        preparation.emplace(options, kind);
+        return DecodePicture(source, kind, *preparation);
+    };
+    if (auto failure = DecodeInput(arguments.input, in, prepare)) {
+        Report(err, InputName(arguments.input) + ": " +
+                        WhyNoPicture(arguments.input, LoadResult(std::move(*failure))));
+        return kExitFailure;
+    }
+    const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(preparation->result());
     if (!arguments.preview)
         return WriteResult(arguments, BitmapText(bitmap), out, err);
     // What the display shows is what converting the prepared picture sends it.
@@ -218,7 +244,7 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
 
 int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
                    std::ostream &err) {
-    std::optional<Picture> picture = LoadInput(arguments, in, PictureExtent::SurfaceCorner, err);
+    std::optional<Picture> picture = LoadInput(arguments, in, err);
     if (!picture)
         return kExitFailure;
     const Conversion conversion = Convert(std::move(*picture), arguments);

@@ -1,5 +1,4 @@
 #include "convert_command.h"
-#include "qt_picture_decoder.h"
 
 #include <iostream>
 #include <string>
@@ -17,8 +16,6 @@ int main(int argc, char **argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     std::ios::sync_with_stdio(false);
-    // Most users' pictures are PNG files; the toolkit's reader decodes those kinds for us.
-    velabrin::RegisterQuietQtPictureDecoder();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return velabrin::RunConvert(arguments, std::cin, std::cout, std::cerr);
 }

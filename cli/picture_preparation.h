@@ -1,9 +1,13 @@
 #pragma once
 
 #include "display_picture.h"
+#include "picture_kind.h"
 #include "picture_surface.h"
+#include "pixel_sink.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velabrin {
 
@@ -22,5 +26,51 @@ struct PrepareOptions {
 // display's size is copied pixel for pixel, and one of the conversion's 84 × 49 layout loses
 // only the row the conversion skips.
 DisplayPixels PreparePicture(const Picture &picture, const PrepareOptions &options);
+
+// The same as a decoder gives the picture: each pixel is added into the display's sums as it
+// comes, in any order, so memory grows with the picture's width, never with its area. The
+// picture is turned upright first, and may declare up to kStreamedPicturePixels.
+class PicturePreparation final : public PixelSink {
+public:
+    PicturePreparation(const PrepareOptions &options, PictureKind kind)
+        : m_options(options), m_kind(kind) {}
+
+    std::int32_t reducibleTo() const override;
+    std::optional<LoadFailure> begin(std::int32_t width, std::int32_t height,
+                                     Orientation orientation) override;
+    std::int32_t keptRows() const override { return m_storedHeight; }
+    std::int32_t keptColumns() const override { return m_storedWidth; }
+    void put(std::int32_t x, std::int32_t y, const PixelColor *colors, std::int32_t count) override;
+
+    // Once the decoder has given every pixel it has.
+    DisplayPixels result() const;
+
+    // How one upright pixel along one axis spreads over display pixels: taps[first[s]] up to
+    // taps[first[s + 1]] for source pixel s.
+    struct Tap {
+        int display;
+        std::int64_t weight;
+    };
+    struct Axis {
+        std::vector<std::uint32_t> first;
+        std::vector<Tap> taps;
+    };
+
+private:
+    PrepareOptions m_options;
+    PictureKind m_kind;
+    Orientation m_orientation = Orientation::Upright;
+    std::int32_t m_storedWidth = 0;
+    std::int32_t m_storedHeight = 0;
+    // A picture of the conversion's own layout drops its skipped row and 85th column.
+    bool m_layout = false;
+    std::int64_t m_area = 0;
+    int m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    Axis m_columns;
+    Axis m_rows;
+    // For each display pixel, its mean luma's shortfall from white, times the area.
+    std::vector<std::int64_t> m_darkness;
+    std::vector<std::int64_t> m_line;
+};
 
 } // namespace velabrin

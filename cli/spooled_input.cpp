@@ -4,6 +4,7 @@
 #include "bitmap_loader.h"
 #include "file_failure.h"
 #include "input_file.h"
+#include "picture_builder.h"
 #include "picture_kind.h"
 
 #include <algorithm>
@@ -98,12 +99,12 @@ std::variant<std::uint64_t, LoadFailure> BitmapEnd(StandardInput &input) {
 
 } // namespace
 
-LoadResult LoadStandardInput(std::istream &in, PictureExtent extent) {
+std::optional<LoadFailure> ReadStandardInput(std::istream &in, const InputDecoder &decode) {
     StandardInput input(in);
     if (auto failure = input.readTo(kSignatureBytes))
         return *failure;
     if (input.size() == 0)
-        return {BitmapError::NotBitmap, "a entrada padrão está vazia"};
+        return LoadFailure{BitmapError::NotBitmap, "a entrada padrão está vazia"};
     const std::vector<std::uint8_t> start = input.start(kSignatureBytes);
     const PictureKind kind = SniffPictureKind(start.data(), start.size());
     if (kind == PictureKind::Unknown)
@@ -120,7 +121,21 @@ LoadResult LoadStandardInput(std::istream &in, PictureExtent extent) {
         return *failure;
     if (input.size() > kStandardInputLimit)
         return TooLarge();
-    return DecodePicture(input.spool(), extent);
+    return decode(input.spool(), kind);
+}
+
+LoadResult LoadStandardInput(std::istream &in, PictureExtent extent) {
+    std::optional<Picture> picture;
+    const auto decode = [&](ByteSource &source, PictureKind kind) -> std::optional<LoadFailure> {
+        PictureBuilder builder(extent, kind);
+        if (auto failure = DecodePicture(source, kind, builder))
+            return failure;
+        picture = builder.take();
+        return std::nullopt;
+    };
+    if (auto failure = ReadStandardInput(in, decode))
+        return std::move(*failure);
+    return std::move(*picture);
 }
 
 bool SpooledInput::append(const void *data, std::size_t count) {

@@ -2,11 +2,14 @@
 
 #include "byte_source.h"
 #include "load_result.h"
+#include "picture_kind.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velabrin {
@@ -20,6 +23,12 @@ constexpr std::uint64_t kStandardInputLimit = std::uint64_t{64} * 1024 * 1024;
 // bitmap is read only as far as its header says its pixels go, and anything past
 // kStandardInputLimit is refused with a reason that names the limit.
 LoadResult LoadStandardInput(std::istream &in, PictureExtent extent = PictureExtent::SurfaceCorner);
+
+// The same, for a decoding of the caller's own: it gets the bytes once they are in, and the kind
+// their signature shows.
+using InputDecoder =
+    std::function<std::optional<LoadFailure>(ByteSource &source, PictureKind kind)>;
+std::optional<LoadFailure> ReadStandardInput(std::istream &in, const InputDecoder &decode);
 
 // What was read of such a stream. Small inputs stay in memory; past a couple of megabytes the
 // rest goes to an anonymous temporary file, so a large picture costs disk, not memory.

@@ -1,6 +1,11 @@
 #include "bitmap_loader.h"
 
 #include "bitmap_header.h"
+#include "gif_decoder.h"
+#include "icon_decoder.h"
+#include "jpeg_decoder.h"
+#include "picture_builder.h"
+#include "png_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +16,6 @@
 
 namespace velabrin {
 namespace {
-
-ForeignPictureDecoder &ForeignDecoder() {
-    static ForeignPictureDecoder decoder;
-    return decoder;
-}
 
 std::string At(std::int64_t x, std::int64_t y) {
     return "coluna " + std::to_string(x) + ", linha " + std::to_string(y);
@@ -54,15 +54,15 @@ private:
     std::uint32_t m_limit = 0;
 };
 
-LoadResult DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
-                              const Palette &palette, PictureExtent extent) {
-    Picture picture(layout.width, layout.height, kBlack, extent);
+std::optional<LoadFailure> DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
+                                              const Palette &palette, PixelSink &sink) {
     const int bits = layout.bitsPerPixel;
-    const std::int32_t keptWidth = picture.keptWidth();
-    const std::int32_t keptHeight = picture.keptHeight();
+    const std::int32_t keptWidth = sink.keptColumns();
+    const std::int32_t keptHeight = sink.keptRows();
     // Only the start of each kept row is read: for the surface's corner, a 20000-pixel row
     // costs as much as an 84 one.
     std::vector<std::uint8_t> row((static_cast<std::size_t>(keptWidth) * bits + 7) / 8);
+    std::vector<PixelColor> colors(static_cast<std::size_t>(keptWidth));
     // Kept rows are read in the file's order, so that one block read serves several short rows.
     for (std::int32_t i = 0; i < keptHeight; ++i) {
         const std::int32_t y = layout.topDown ? i : keptHeight - 1 - i;
@@ -77,7 +77,7 @@ LoadResult DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
                 const std::uint32_t index =
                     (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                 if (auto failure = palette.check(index, x, y))
-                    return *failure;
+                    return failure;
                 color = palette[index];
             } else if (bits == 24) {
                 const std::uint8_t *bgr = &row[3 * static_cast<std::size_t>(x)];
@@ -88,10 +88,11 @@ LoadResult DecodeUncompressed(ByteSource &source, const BitmapLayout &layout,
                 color = MakePixelColor(layout.red.widen(value), layout.green.widen(value),
                                        layout.blue.widen(value));
             }
-            picture.setPixel(x, y, color);
+            colors[static_cast<std::size_t>(x)] = color;
         }
+        sink.put(0, y, colors.data(), keptWidth);
     }
-    return picture;
+    return std::nullopt;
 }
 
 // RLE4 packs two pixels in a byte, the first in the high nibble; runs alternate the two.
@@ -135,9 +136,10 @@ private:
 // pixels of the kept extent are stored. Pixels that a delta or an early end of line or of the
 // bitmap skips are undefined in the format; they stay uncovered, so the surface's background
 // shows through them as it does around a small picture.
-LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const Palette &palette,
-                           PictureExtent extent) {
-    Picture picture(layout.width, layout.height, kNoPixel, extent);
+std::optional<LoadFailure> DecodeRunLength(ByteSource &source, const BitmapLayout &layout,
+                                           const Palette &palette, PixelSink &sink) {
+    const std::int64_t keptWidth = sink.keptColumns();
+    const std::int64_t keptHeight = sink.keptRows();
     const bool four = layout.encoding == PixelEncoding::Rle4;
     const std::int64_t width = layout.width;
     const std::int64_t height = layout.height;
@@ -149,18 +151,21 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
                            std::string("dados RLE inválidos: ") + what + " na " +
                                At(x, height - 1 - y) + " sai da imagem"};
     };
-    // Stores `count` pixels from column x on; index(i) gives the i-th one's palette index.
+    // Gives `count` pixels from column x on; index(i) gives the i-th one's palette index. A
+    // run is at most 255 pixels.
+    std::array<PixelColor, 255> run{};
     const auto put = [&](std::int64_t count, auto index) -> std::optional<LoadFailure> {
         const std::int64_t row = height - 1 - y;
-        if (row < picture.keptHeight()) {
-            const std::int64_t end = std::min<std::int64_t>(x + count, picture.keptWidth());
+        if (row < keptHeight && x < keptWidth) {
+            const std::int64_t end = std::min<std::int64_t>(x + count, keptWidth);
             for (std::int64_t at = x; at < end; ++at) {
                 const std::uint32_t value = index(at - x);
                 if (auto failure = palette.check(value, at, row))
                     return failure;
-                picture.setPixel(static_cast<std::int32_t>(at), static_cast<std::int32_t>(row),
-                                 palette[value]);
+                run[static_cast<std::size_t>(at - x)] = palette[value];
             }
+            sink.put(static_cast<std::int32_t>(x), static_cast<std::int32_t>(row), run.data(),
+                     static_cast<std::int32_t>(end - x));
         }
         x += count;
         return std::nullopt;
@@ -173,7 +178,7 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
         if (!stream.next(count) || !stream.next(value)) {
             // A stream that stops right after its last row has lost nothing.
             if (y >= height)
-                return picture;
+                return std::nullopt;
             return PixelDataTruncated();
         }
         if (count > 0) {
@@ -183,7 +188,7 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
             if (auto failure = put(count, [&](std::int64_t i) {
                     return four ? Nibble(pair, i) : std::uint32_t{pair};
                 }))
-                return *failure;
+                return failure;
             continue;
         }
         switch (value) {
@@ -192,7 +197,7 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
             ++y;
             break;
         case 1: // end of bitmap
-            return picture;
+            return std::nullopt;
         case 2: { // delta: right and up
             std::uint8_t dx, dy;
             if (!stream.next(dx) || !stream.next(dy))
@@ -216,7 +221,7 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
                     return four ? Nibble(literal[static_cast<std::size_t>(i / 2)], i)
                                 : std::uint32_t{literal[static_cast<std::size_t>(i)]};
                 }))
-                return *failure;
+                return failure;
             break;
         }
         }
@@ -225,39 +230,62 @@ LoadResult DecodeRunLength(ByteSource &source, const BitmapLayout &layout, const
 
 } // namespace
 
+std::string PictureNoun(PictureKind kind) {
+    return kind == PictureKind::Bitmap || kind == PictureKind::Unknown
+               ? "imagem"
+               : std::string("imagem ") + PictureKindName(kind);
+}
+
 std::optional<LoadFailure> CheckWholePictureSize(std::int64_t width, std::int64_t height,
-                                                 PictureKind kind) {
+                                                 PictureKind kind, std::int64_t limit) {
     // Both sizes come from 32-bit fields, so the product fits 64 bits.
-    if (width * height <= kWholePicturePixels)
+    if (width * height <= limit)
         return std::nullopt;
-    const std::string picture = kind == PictureKind::Bitmap || kind == PictureKind::Unknown
-                                    ? "imagem"
-                                    : std::string("imagem ") + PictureKindName(kind);
     return LoadFailure{BitmapError::PictureTooLarge,
-                       picture + " grande demais para ler inteira (" + std::to_string(width) +
-                           " × " + std::to_string(height) + " pixels; o limite é de " +
-                           std::to_string(kWholePicturePixels / (1024 * 1024)) +
+                       PictureNoun(kind) + " grande demais para ler inteira (" +
+                           std::to_string(width) + " × " + std::to_string(height) +
+                           " pixels; o limite é de " + std::to_string(limit / 1000000) +
                            " megapixels); reduza-a"};
 }
 
-LoadResult DecodeBitmap(ByteSource &source, PictureExtent extent) {
+std::optional<LoadFailure> CheckRowMemory(std::int64_t width, std::int64_t bytesPerPixel,
+                                          PictureKind kind) {
+    const std::int64_t widest = kDecoderMemoryBudget / bytesPerPixel;
+    if (width <= widest)
+        return std::nullopt;
+    return LoadFailure{BitmapError::PictureTooLarge,
+                       PictureNoun(kind) + " larga demais para ler (" + std::to_string(width) +
+                           " pixels por linha; o limite é de " + std::to_string(widest) +
+                           " pixels)"};
+}
+
+std::optional<LoadFailure> DecodeBitmap(ByteSource &source, PixelSink &sink) {
     if (source.size() == 0)
-        return {BitmapError::NotBitmap, "o arquivo está vazio"};
+        return LoadFailure{BitmapError::NotBitmap, "o arquivo está vazio"};
     auto read = ReadBitmapLayout(source);
     if (auto *failure = std::get_if<LoadFailure>(&read))
         return std::move(*failure);
     const BitmapLayout &layout = std::get<BitmapLayout>(read);
-    if (extent == PictureExtent::Whole)
-        if (auto failure = CheckWholePictureSize(layout.width, layout.height, PictureKind::Bitmap))
-            return std::move(*failure);
+    if (auto failure = sink.begin(layout.width, layout.height, Orientation::Upright))
+        return failure;
+    // A kept row's bytes and its colours.
+    if (auto failure = CheckRowMemory(sink.keptColumns(), 8, PictureKind::Bitmap))
+        return failure;
 
     Palette palette;
     if (layout.bitsPerPixel <= 8)
         if (auto failure = palette.read(source, layout))
-            return std::move(*failure);
+            return failure;
     if (layout.encoding == PixelEncoding::Uncompressed)
-        return DecodeUncompressed(source, layout, palette, extent);
-    return DecodeRunLength(source, layout, palette, extent);
+        return DecodeUncompressed(source, layout, palette, sink);
+    return DecodeRunLength(source, layout, palette, sink);
+}
+
+LoadResult DecodeBitmap(ByteSource &source, PictureExtent extent) {
+    PictureBuilder builder(extent, PictureKind::Bitmap);
+    if (auto failure = DecodeBitmap(source, builder))
+        return std::move(*failure);
+    return builder.take();
 }
 
 LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size, PictureExtent extent) {
@@ -265,32 +293,49 @@ LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size, PictureExten
     return DecodeBitmap(source, extent);
 }
 
-void SetForeignPictureDecoder(ForeignPictureDecoder decoder) {
-    ForeignDecoder() = std::move(decoder);
-}
-
 LoadFailure UnknownKindFailure() {
     return {BitmapError::UnknownPictureKind,
             "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)"};
 }
 
-LoadResult DecodePicture(ByteSource &source, PictureExtent extent) {
+PictureKind SniffPictureKind(ByteSource &source) {
     std::array<std::uint8_t, kSignatureBytes> start{};
     const std::size_t size =
         static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), start.size()));
     if (!source.read(0, start.data(), size))
-        return {BitmapError::CannotRead, "não foi possível ler o arquivo"};
-    const PictureKind kind = SniffPictureKind(start.data(), size);
-    // An empty file is refused by the bitmap decoder, which says that it is empty.
-    if (kind == PictureKind::Bitmap || size == 0)
-        return DecodeBitmap(source, extent);
-    if (kind == PictureKind::Unknown)
-        return UnknownKindFailure();
-    if (!ForeignDecoder())
-        return {BitmapError::UnsupportedPictureKind,
-                std::string("é uma imagem ") + PictureKindName(kind) +
-                    ", que este programa não lê; salve-a como bitmap (.bmp)"};
-    return ForeignDecoder()(source, kind, extent);
+        return PictureKind::Unknown;
+    // An empty file goes to the bitmap decoder, which says that it is empty.
+    return size == 0 ? PictureKind::Bitmap : SniffPictureKind(start.data(), size);
+}
+
+std::optional<LoadFailure> DecodePicture(ByteSource &source, PictureKind kind, PixelSink &sink) {
+    switch (kind) {
+    case PictureKind::Bitmap:
+        return DecodeBitmap(source, sink);
+    case PictureKind::Png:
+        return DecodePng(source, sink);
+    case PictureKind::Gif:
+        return DecodeGif(source, sink);
+    case PictureKind::Jpeg:
+        return DecodeJpeg(source, sink);
+    case PictureKind::Icon:
+        return DecodeIcon(source, sink);
+    case PictureKind::Unknown:
+        break;
+    }
+    return UnknownKindFailure();
+}
+
+std::optional<LoadFailure> DecodePicture(ByteSource &source, PixelSink &sink) {
+    return DecodePicture(source, SniffPictureKind(source), sink);
+}
+
+LoadResult DecodePicture(ByteSource &source, PictureExtent extent) {
+    const PictureKind kind = SniffPictureKind(source);
+    PictureBuilder builder(extent, kind);
+    if (auto failure = DecodePicture(source, kind, builder))
+        return std::move(*failure);
+    return builder.take();
 }
 
 LoadResult DecodePicture(const std::uint8_t *data, std::size_t size, PictureExtent extent) {

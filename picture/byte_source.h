@@ -33,6 +33,25 @@ private:
     std::size_t m_size;
 };
 
+// Part of another source: bytes [offset, offset + size) of it, as if they were all there is.
+class SliceByteSource final : public ByteSource {
+public:
+    SliceByteSource(ByteSource &source, std::uint64_t offset, std::uint64_t size)
+        : m_source(source), m_offset(offset), m_size(size) {}
+
+    std::uint64_t size() const override { return m_size; }
+    bool read(std::uint64_t offset, void *destination, std::size_t count) override {
+        if (offset > m_size || count > m_size - offset)
+            return false;
+        return m_source.read(m_offset + offset, destination, count);
+    }
+
+private:
+    ByteSource &m_source;
+    std::uint64_t m_offset;
+    std::uint64_t m_size;
+};
+
 class FileByteSource final : public ByteSource {
 public:
     explicit FileByteSource(InputFile file) : m_file(std::move(file)) {}

@@ -5,17 +5,8 @@
 #include <algorithm>
 
 namespace velabrin {
-namespace {
-
-// A whole picture far larger than the display may come reduced to this on its longer side. The
-// display needs 84 × 48; averaging down from this many pixels is as smooth as from a
-// 24-megapixel photo, at a fraction of the memory.
-constexpr std::int32_t kWholeDecodeSide = 1024;
-
-} // namespace
-
 std::int32_t PictureBuilder::reducibleTo() const {
-    return m_extent == PictureExtent::Whole ? kWholeDecodeSide : 0;
+    return m_extent == PictureExtent::Whole ? kReducedWholeSide : 0;
 }
 
 std::optional<LoadFailure> PictureBuilder::begin(std::int32_t width, std::int32_t height,

@@ -67,6 +67,11 @@ constexpr std::int64_t kDecoderMemoryBudget = std::int64_t{96} * 1024 * 1024;
 // none of them, as the preparation does). A 50-megapixel camera's photo fits.
 constexpr std::int64_t kStreamedPicturePixels = std::int64_t{50} * 1000 * 1000;
 
+// A whole picture far larger than the display may come reduced to this on its longer side, by
+// a decoder that can do so cheaply. The display needs 84 × 48; averaging down from this many
+// pixels is as smooth as from a 24-megapixel photo, at a fraction of the cost.
+constexpr std::int32_t kReducedWholeSide = 1024;
+
 // Where a decoder puts a picture's pixels as it decodes them, so that neither it nor the sink
 // need hold the whole picture: the surface keeps its corner, the preparation averages rows as
 // they come.

@@ -366,5 +366,111 @@ TEST(PrepareDiffusionTest, GradientLightensFromLeftToRight) {
         EXPECT_LT(shares[band], shares[band - 1]) << "band " << band << ":\n" << Drawing(pixels);
 }
 
+// A decoder gives stored rows in any order and in pieces, and says how to turn them upright;
+// the result is that of the upright picture given whole. The drawing has no symmetry, so a wrong
+// turn or a row counted twice changes it. Sizes: one reduced, one of the conversion's layout.
+struct StreamCase {
+    const char *name;
+    Orientation orientation;
+    int uprightWidth;
+    int uprightHeight;
+    // Which upright pixel the stored pixel (x, y) of a w × h stored picture is, as Exif defines
+    // the orientation: 6 says the stored picture is to be turned clockwise to be seen.
+    std::function<Position(int x, int y, int w, int h)> shows;
+};
+
+class StreamedPreparationTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamedPreparationTest, AnyOrderAndTurnGiveTheUprightResult) {
+    const StreamCase &c = GetParam();
+    const ColorAt upright = [](int x, int y) { return Grey((x * 37 + y * y * 11) % 256); };
+    const bool swap = c.orientation >= Orientation::Transposed;
+    const int storedWidth = swap ? c.uprightHeight : c.uprightWidth;
+    const int storedHeight = swap ? c.uprightWidth : c.uprightHeight;
+    for (const PrepareOptions &options : {PrepareOptions{}, PrepareOptions{true, 128}}) {
+        const DisplayPixels expected =
+            PreparePicture(WholePicture(c.uprightWidth, c.uprightHeight, upright), options);
+        PicturePreparation preparation(options, PictureKind::Png);
+        ASSERT_FALSE(preparation.begin(storedWidth, storedHeight, c.orientation));
+        ASSERT_EQ(preparation.keptRows(), storedHeight);
+        ASSERT_EQ(preparation.keptColumns(), storedWidth);
+        // Bottom row first, each row in two pieces, right piece first.
+        for (int y = storedHeight - 1; y >= 0; --y) {
+            std::vector<PixelColor> row;
+            for (int x = 0; x < storedWidth; ++x) {
+                const Position at = c.shows(x, y, storedWidth, storedHeight);
+                row.push_back(upright(at.x, at.y));
+            }
+            const int half = storedWidth / 2;
+            preparation.put(half, y, row.data() + half, storedWidth - half);
+            preparation.put(0, y, row.data(), half);
+        }
+        EXPECT_EQ(Drawing(preparation.result()), Drawing(expected))
+            << (options.fill ? "filled, threshold" : "fitted, diffused");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, StreamedPreparationTest,
+    ::testing::Values(StreamCase{"upright", Orientation::Upright, 300, 130,
+                                 [](int x, int y, int, int) {
+                                     return Position{x, y};
+                                 }},
+                      StreamCase{"mirrored", Orientation::Mirrored, 300, 130,
+                                 [](int x, int y, int w, int) {
+                                     return Position{w - 1 - x, y};
+                                 }},
+                      StreamCase{"turned_180", Orientation::Turned180, 300, 130,
+                                 [](int x, int y, int w, int h) {
+                                     return Position{w - 1 - x, h - 1 - y};
+                                 }},
+                      StreamCase{"mirrored_vertically", Orientation::MirroredVertically, 300, 130,
+                                 [](int x, int y, int, int h) {
+                                     return Position{x, h - 1 - y};
+                                 }},
+                      // The stored top row is the upright left column.
+                      StreamCase{"transposed", Orientation::Transposed, 300, 130,
+                                 [](int x, int y, int, int) {
+                                     return Position{y, x};
+                                 }},
+                      // The stored top row is the upright right column, read downwards.
+                      StreamCase{"turned_clockwise", Orientation::TurnedClockwise, 300, 130,
+                                 [](int x, int y, int, int h) {
+                                     return Position{h - 1 - y, x};
+                                 }},
+                      // The stored top row is the upright right column, read upwards.
+                      StreamCase{"transversed", Orientation::Transversed, 300, 130,
+                                 [](int x, int y, int w, int h) {
+                                     return Position{h - 1 - y, w - 1 - x};
+                                 }},
+                      // The stored top row is the upright left column, read upwards.
+                      StreamCase{"turned_anticlockwise", Orientation::TurnedAnticlockwise, 300, 130,
+                                 [](int x, int y, int w, int) {
+                                     return Position{y, w - 1 - x};
+                                 }},
+                      StreamCase{"layout_upright", Orientation::Upright, 85, 49,
+                                 [](int x, int y, int, int) {
+                                     return Position{x, y};
+                                 }},
+                      StreamCase{"layout_turned_clockwise", Orientation::TurnedClockwise, 85, 49,
+                                 [](int x, int y, int, int h) {
+                                     return Position{h - 1 - y, x};
+                                 }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Nothing of the picture is kept, so it may be as large as a 50-megapixel photo; past that it is
+// refused from its size, naming the kind and the limit.
+TEST(StreamedPreparationTest, SizeLimitIsFiftyMegapixels) {
+    PicturePreparation fits({}, PictureKind::Jpeg);
+    EXPECT_FALSE(fits.begin(10000, 5000, Orientation::Upright));
+    PicturePreparation turned({}, PictureKind::Jpeg);
+    const auto tooLarge = turned.begin(5000, 10001, Orientation::TurnedClockwise);
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->error, BitmapError::PictureTooLarge);
+    EXPECT_NE(tooLarge->reason.find("imagem JPEG"), std::string::npos) << tooLarge->reason;
+    EXPECT_NE(tooLarge->reason.find("10001 × 5000"), std::string::npos) << tooLarge->reason;
+    EXPECT_NE(tooLarge->reason.find("50 megapixels"), std::string::npos) << tooLarge->reason;
+}
+
 } // namespace
 } // namespace velabrin

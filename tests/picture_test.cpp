@@ -620,8 +620,8 @@ TEST(WholeBitmapTest, SizeIsCheckedAgainstTheBudget) {
         std::int32_t height;
         bool fits;
     } cases[] = {
-        {4096, 4096, true}, // exactly 16 megapixels
-        {4097, 4096, false},
+        {4000, 4000, true}, // exactly 16 megapixels
+        {4001, 4000, false},
         {20000, 20000, false},
     };
     for (const auto &c : cases) {
@@ -1042,44 +1042,15 @@ INSTANTIATE_TEST_SUITE_P(
                       SniffCase{"empty", {}, PictureKind::Unknown}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// The programs register their toolkit's reader; until then the other kinds get a reason.
-class ForeignPictureTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetForeignPictureDecoder(nullptr); }
-};
-
-TEST_F(ForeignPictureTest, KindsOtherThanBitmapsGoToTheRegisteredDecoder) {
-    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0};
-    LoadResult unread = DecodePicture(png.data(), png.size());
-    ASSERT_FALSE(unread);
-    EXPECT_EQ(unread.error(), BitmapError::UnsupportedPictureKind);
-    EXPECT_NE(unread.reason().find("PNG"), std::string::npos) << unread.reason();
-
-    std::vector<PictureKind> seen;
-    std::vector<PictureExtent> extents;
-    SetForeignPictureDecoder(
-        [&](ByteSource &source, PictureKind kind, PictureExtent extent) -> LoadResult {
-            seen.push_back(kind);
-            extents.push_back(extent);
-            EXPECT_EQ(source.size(), 10u);
-            return Picture(1, 1, kRed);
-        });
-    LoadResult read = DecodePicture(png.data(), png.size());
-    ASSERT_TRUE(read) << read.reason();
-    EXPECT_EQ(read.picture().pixel(0, 0), kRed);
-    EXPECT_TRUE(DecodePicture(png.data(), png.size(), PictureExtent::Whole));
-    EXPECT_EQ(extents,
-              (std::vector<PictureExtent>{PictureExtent::SurfaceCorner, PictureExtent::Whole}));
-
-    // Bitmaps stay with our own decoder; anything unrecognised goes to neither.
-    const std::vector<std::uint8_t> bmp = MakeBmp(OneBit({B, W}));
-    EXPECT_TRUE(DecodePicture(bmp.data(), bmp.size()));
+// Content of no kind we read is refused with one reason that lists the kinds we do read.
+TEST(PictureKindTest, UnknownContentIsRefusedNamingTheKindsRead) {
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
     const LoadResult unknown = DecodePicture(text.data(), text.size());
     EXPECT_EQ(unknown.error(), BitmapError::UnknownPictureKind);
     EXPECT_EQ(unknown.reason(),
               "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)");
-    EXPECT_EQ(seen, (std::vector<PictureKind>{PictureKind::Png, PictureKind::Png}));
+    const std::vector<std::uint8_t> bmp = MakeBmp(OneBit({B, W}));
+    EXPECT_TRUE(DecodePicture(bmp.data(), bmp.size()));
 }
 
 } // namespace
