@@ -8,11 +8,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 PREFIX ?= /usr/local
 
-# velabrin-convert states its options and the rules between them with CLI11 (header-only). The
-# windows were laid out for Arial's letter widths, which Liberation Sans has; without it they
-# condense the desktop's own font to fit.
+# velabrin-convert states its options and the rules between them with CLI11 (header-only).
+# Pictures are read with the libraries made for each kind. The windows were laid out for Arial's
+# letter widths, which Liberation Sans has; without it they condense the desktop's own font to
+# fit.
 BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev libcli11-dev \
-    fonts-liberation2
+    libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev fonts-liberation2
 # make package: dpkg-shlibdeps works out the .deb's dependencies, and CPack finds the programs
 # for it with file.
 PACKAGE_PACKAGES := dpkg-dev file
@@ -22,7 +23,9 @@ PACKAGE_PACKAGES := dpkg-dev file
 # with it.
 TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base lintian fonts-noto-mono \
     $(PACKAGE_PACKAGES)
-BENCH_PACKAGES := libbenchmark-dev
+# ImageMagick is the baseline --prepare is set against; the window's start-up is timed on a real
+# X server.
+BENCH_PACKAGES := libbenchmark-dev imagemagick xvfb
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The Windows build's GoogleTest is built from the sources that libgtest-dev brings.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64
@@ -138,12 +141,13 @@ test-windows: windows-deps
 # NDEBUG stays off and libstdc++ checks its indices, so an out-of-range pixel or palette index
 # stops the run even where it lands inside memory that AddressSanitizer sees as valid.
 FUZZ_CXX_FLAGS := -O2 -g -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS
-FUZZ_OPTIONS := -rss_limit_mb=2048 -malloc_limit_mb=64 -timeout=30 -artifact_prefix=$(FUZZ_DIR)/
+FUZZ_OPTIONS := -rss_limit_mb=2048 -timeout=30 -artifact_prefix=$(FUZZ_DIR)/
 FUZZ_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Generated assembler runs to 9 KB and more when commented; bitmaps need far less to reach
-# every layout.
-BITMAP_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -max_len=4096
-CODE_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -max_len=16384
+# Generated assembler runs to 9 KB and more when commented; pictures need far less to reach
+# every layout. A decoder may take up to 96 MiB of working memory (a progressive JPEG's
+# coefficients) when a header declares a large picture, and no more.
+BITMAP_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=128 -max_len=4096
+CODE_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=64 -max_len=16384
 
 fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DVELABRIN_FUZZ=ON -DBUILD_TESTING=OFF \
@@ -162,7 +166,9 @@ fuzz: fuzz-deps
 
 bench: bench-deps configure
 	cmake -S . -B $(BUILD_DIR)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target velabrin-bench velabrin-window-bench
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target velabrin-bench velabrin-process-bench \
+	    velabrin-window-bench
+	-$(BUILD_DIR)/bin/velabrin-process-bench
 	$(BUILD_DIR)/bin/velabrin-bench
 	$(BUILD_DIR)/bin/velabrin-window-bench
 

@@ -1,5 +1,6 @@
 #include "bitmap_loader.h"
 #include "bmp_writer.h"
+#include "fixture_files.h"
 #include "generator.h"
 
 #include <QImage>
@@ -302,6 +303,78 @@ BENCHMARK_CAPTURE(QImageSparseBmp, 16384x16384, 16384, 16384)
 BENCHMARK_CAPTURE(QImageSparseBmp, 20000x20000, 20000, 20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The other kinds through the libraries made for them, written once into the fixture folder. The
+// corner of a 20000 × 20000 PNG should cost what 49 of its rows cost, and a 6000 × 4000 JPEG's
+// what its first rows of blocks cost.
+using FixtureWriter = bool (*)(const std::filesystem::path &);
+
+void LoadFixture(benchmark::State &state, const char *name, FixtureWriter write) {
+    const std::filesystem::path path = bench::FixtureFolder() / name;
+    if (!write(path)) {
+        state.SkipWithError("could not write the fixture");
+        return;
+    }
+    {
+        const LoadResult first = LoadBitmapFile(path);
+        if (!first) {
+            state.SkipWithError(first.reason().c_str());
+            return;
+        }
+    }
+    for (auto _ : state) {
+        LoadResult result = LoadBitmapFile(path);
+        benchmark::DoNotOptimize(result);
+    }
+    const double peak =
+        LoadPeakMiB("velabrin " + path.string(), [&] { return LoadBitmapFile(path).ok(); });
+    std::error_code error;
+    state.counters["file_bytes"] =
+        benchmark::Counter(static_cast<double>(std::filesystem::file_size(path, error)),
+                           benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["peak_MiB"] = peak;
+    if (peak >= kLoaderBudgetMiB) {
+        const std::string message = "peak " + std::to_string(peak) + " MiB, over the " +
+                                    std::to_string(kLoaderBudgetMiB) + " MiB budget";
+        state.SkipWithError(message.c_str());
+    }
+}
+
+PixelColor Screenshot2000(int x, int y) {
+    return bench::ScreenshotPixel(x, y, 2000, 2000);
+}
+PixelColor Screenshot6000(int x, int y) {
+    return bench::ScreenshotPixel(x, y, 6000, 4000);
+}
+PixelColor CornerOnWhite(int x, int y) {
+    return x < kShownWidth && y < kShownHeight ? CornerColor(x, y) : kWhite;
+}
+
+BENCHMARK_CAPTURE(LoadFixture, png_85x49, "drawing_rgb_85x49.png",
+                  [](const std::filesystem::path &path) {
+                      return bench::WritePng(path, 85, 49, CornerColor);
+                  })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadFixture, png_2000x2000, "screenshot_2000x2000.png",
+                  [](const std::filesystem::path &path) {
+                      return bench::WritePng(path, 2000, 2000, Screenshot2000);
+                  })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadFixture, png_20000x20000, "corner_rgb_20000x20000.png",
+                  [](const std::filesystem::path &path) {
+                      return bench::WritePng(path, 20000, 20000, CornerOnWhite);
+                  })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadFixture, jpeg_85x49, "drawing_85x49.jpg",
+                  [](const std::filesystem::path &path) {
+                      return bench::WriteJpeg(path, 85, 49, CornerColor);
+                  })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadFixture, jpeg_6000x4000, "screenshot_6000x4000.jpg",
+                  [](const std::filesystem::path &path) {
+                      return bench::WriteJpeg(path, 6000, 4000, Screenshot6000);
+                  })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

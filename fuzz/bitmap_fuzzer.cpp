@@ -1,5 +1,6 @@
-// libFuzzer entry point for the bitmap decoder: any byte string must give either a whole
-// picture or a reason, never a crash, a sanitizer report, a hang or a runaway allocation.
+// libFuzzer entry point for the picture decoders (bitmaps of our own; PNG, GIF, JPEG and icons
+// through their libraries): any byte string must give either a whole picture or a reason, never
+// a crash, a sanitizer report, a hang or a runaway allocation.
 
 #include "bitmap_loader.h"
 #include "picture_preparation.h"
@@ -103,7 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::istringstream stream(std::string(reinterpret_cast<const char *>(data), size));
     CheckResult(velabrin::LoadStandardInput(stream));
 
-    // A picture decoded whole agrees with its corner, and --prepare makes something of it.
+    // Any kind decoded whole streams through the preparation to its end, whatever it holds.
+    if (picture.ok() &&
+        std::int64_t{picture.picture().width()} * picture.picture().height() <= kWholeFuzzPixels) {
+        const LoadResult whole = velabrin::DecodePicture(data, size, velabrin::PictureExtent::Whole);
+        CheckResult(whole, true);
+        velabrin::MemoryByteSource source(data, size);
+        velabrin::PicturePreparation preparation({}, velabrin::SniffPictureKind(source));
+        if (!velabrin::DecodePicture(source, preparation))
+            preparation.result();
+    }
+
+    // A bitmap decoded whole agrees with its corner, and --prepare makes something of it.
     if (bitmap.ok() &&
         std::int64_t{bitmap.picture().width()} * bitmap.picture().height() <= kWholeFuzzPixels) {
         const LoadResult whole = velabrin::DecodeBitmap(data, size, velabrin::PictureExtent::Whole);

@@ -2,6 +2,7 @@
 #include "expected_text.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +33,16 @@ using testing::Layout;
 using testing::ReadText;
 using testing::UniformText;
 using testing::WriteBytes;
+
+// The program's argument vector over `arguments`, with the program in front of them.
+std::vector<char *> CommandLine(std::vector<std::string> &arguments) {
+    arguments.insert(arguments.begin(), VELABRIN_CONVERT);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return argv;
+}
 
 struct Outcome {
     int status = -1;
@@ -69,11 +82,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
 
-        arguments.insert(arguments.begin(), VELABRIN_CONVERT);
-        std::vector<char *> argv;
-        for (std::string &argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
+        std::vector<char *> argv = CommandLine(arguments);
 
         Outcome result;
         pid_t pid = 0;
@@ -96,6 +105,36 @@ protected:
         if (waited != pid)
             result.err += std::string("<not waited for: ") + std::strerror(errno) + ">";
         else if (WIFEXITED(status))
+            result.status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result.err += "<ended by signal " + std::to_string(WTERMSIG(status)) + ">";
+        return result;
+    }
+
+    // The same under a limit on the address space, as `ulimit -v` sets it. An alarm ends a run
+    // that would never end by itself, so that the test reports it instead of hanging.
+    Outcome runWithin(std::vector<std::string> arguments, rlim_t addressSpace) const {
+        const fs::path out = m_folder / ".stdout", err = m_folder / ".stderr";
+        std::vector<char *> argv = CommandLine(arguments);
+        Outcome result;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit limit{addressSpace, addressSpace};
+            const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (output < 0 || errors < 0 || dup2(output, 1) < 0 || dup2(errors, 2) < 0 ||
+                setrlimit(RLIMIT_AS, &limit) != 0)
+                _exit(127);
+            alarm(120);
+            execv(VELABRIN_CONVERT, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid)
+            return result;
+        result.out = ReadText(out);
+        result.err = ReadText(err);
+        if (WIFEXITED(status))
             result.status = WEXITSTATUS(status);
         else if (WIFSIGNALED(status))
             result.err += "<ended by signal " + std::to_string(WTERMSIG(status)) + ">";
@@ -757,6 +796,93 @@ TEST_F(ConvertCliTest, PrepareRefusalsWriteNothing) {
         EXPECT_NE(r.err.find(c.reasonPart), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(file("pronto.bmp")));
+}
+
+// A grey PNG of width × height white pixels: a few kilobytes that inflate to the whole area.
+std::vector<std::uint8_t> WhitePng(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&png](const char *type, const std::vector<std::uint8_t> &data) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+        const std::size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, &png[start], static_cast<uInt>(png.size() - start)));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<std::uint8_t>(crc >> shift));
+    };
+    std::vector<std::uint8_t> header;
+    for (std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(value >> shift));
+    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    chunk("IHDR", header);
+
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    std::vector<std::uint8_t> row(width + 1, 0xFF), compressed, block(64 * 1024);
+    row[0] = 0; // no filter
+    for (std::uint32_t y = 0; y < height; ++y) {
+        stream.next_in = row.data();
+        stream.avail_in = static_cast<uInt>(row.size());
+        do {
+            stream.next_out = block.data();
+            stream.avail_out = static_cast<uInt>(block.size());
+            deflate(&stream, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+            compressed.insert(compressed.end(), block.data(),
+                              block.data() + (block.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    chunk("IDAT", compressed);
+    chunk("IEND", {});
+    return png;
+}
+
+// The baseline frame header's size fields of the photo fixture, at its SOF0 marker.
+std::vector<std::uint8_t> PhotoClaiming(std::uint16_t side, bool progressive) {
+    std::ifstream in(kData / "prepare_photo.jpg", std::ios::binary);
+    std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] != 0xFF || jpeg[at + 1] != 0xC0)
+            continue;
+        if (progressive)
+            jpeg[at + 1] = 0xC2;
+        for (std::size_t field : {at + 5, at + 7}) {
+            jpeg[field] = static_cast<std::uint8_t>(side >> 8);
+            jpeg[field + 1] = static_cast<std::uint8_t>(side);
+        }
+        return jpeg;
+    }
+    ADD_FAILURE() << "no baseline frame header in prepare_photo.jpg";
+    return jpeg;
+}
+
+// A toolkit's scaling that waits on threads it could not create hangs for good when the address
+// space is short. Ours ends every time, with a refusal or a result: a JPEG claiming far more than
+// its data holds, baseline or progressive, and a PNG that inflates to 49 megapixels.
+TEST_F(ConvertCliTest, PrepareEndsUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space";
+#endif
+    WriteBytes(file("baseline.jpg"), PhotoClaiming(8000, false));
+    WriteBytes(file("progressive.jpg"), PhotoClaiming(8000, true));
+    WriteBytes(file("bomba.png"), WhitePng(7000, 7000));
+    const struct {
+        const char *input;
+        int status;
+    } cases[] = {{"baseline.jpg", 1}, {"progressive.jpg", 1}, {"bomba.png", 0}};
+    constexpr rlim_t kAddressSpace = 256 * 1024 * 1024;
+    for (const auto &c : cases) {
+        for (int run = 0; run < 5; ++run) {
+            const Outcome r =
+                runWithin({"--prepare", file(c.input).string(), "-o", file("pronto.bmp").string()},
+                          kAddressSpace);
+            ASSERT_EQ(r.status, c.status) << c.input << ", run " << run << ": " << r.err;
+        }
+    }
 }
 
 // Each rule between the options, and each way of getting a value wrong, gives its own line and a

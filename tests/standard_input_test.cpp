@@ -167,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Too short for the fields that follow the header size.
         StreamCase{"bitmap_with_a_header_of_15_bytes", WithField(SmallBmp(), 14, 15),
                    SmallBmp().size() + 100 * kMiB, 0, BitmapError::UnknownHeaderSize, "15", 18},
-        // Without a registered decoder, a PNG is read whole and then refused for its kind.
-        StreamCase{"png_within_the_limit", kPngSignature, 1000, 0,
-                   BitmapError::UnsupportedPictureKind, "PNG", 1000},
+        // A PNG has no size to stop at: it is read whole, then refused for what it holds.
+        StreamCase{"png_within_the_limit", kPngSignature, 1000, 0, BitmapError::CannotDecode,
+                   "PNG", 1000},
         StreamCase{"png_past_the_limit", kPngSignature, 100 * kMiB, 0, BitmapError::InputTooLarge,
                    "a entrada padrão passa de 64 MiB; dê uma imagem maior como arquivo",
                    kPastTheLimit},

@@ -1,6 +1,5 @@
 #include "bitmap_loader.h"
 #include "kept_pixels.h"
-#include "qt_picture_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +71,7 @@ int Red(PixelColor color) {
     return color & 0xFF;
 }
 
-class QtPictureTest : public ::testing::Test {
-protected:
-    void SetUp() override { RegisterQtPictureDecoder(); }
-    void TearDown() override { SetForeignPictureDecoder(nullptr); }
-};
+class PictureKindsTest : public ::testing::Test {};
 
 struct KindCase {
     const char *name;
@@ -84,9 +79,9 @@ struct KindCase {
     std::vector<PixelColor> expected; // row by row
 };
 
-class QtKindTest : public QtPictureTest, public ::testing::WithParamInterface<KindCase> {};
+class KindByContentTest : public PictureKindsTest, public ::testing::WithParamInterface<KindCase> {};
 
-TEST_P(QtKindTest, LoadsByContentWithRedInTheLowByte) {
+TEST_P(KindByContentTest, LoadsByContentWithRedInTheLowByte) {
     const KindCase &c = GetParam();
     const fs::path path = WriteAsBmp(
         c.name, std::string(c.format) == "GIF" ? SmallGif() : Encode(SmallPicture(), c.format));
@@ -104,14 +99,14 @@ TEST_P(QtKindTest, LoadsByContentWithRedInTheLowByte) {
 // Fully transparent pixels are left uncovered, so the preview's background shows there; GIF
 // keeps a transparent palette entry, and an icon its alpha.
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, QtKindTest,
+    Kinds, KindByContentTest,
     ::testing::Values(KindCase{"png", "PNG", {kRed, 0x00FF00, kBlue, 0, 0xFFFFFF, kNoPixel}},
                       KindCase{"gif", "GIF", {kRed, 0x00FF00, kBlue, 0, 0xFFFFFF, kNoPixel}},
                       KindCase{"ico", "ICO", {kRed, 0x00FF00, kBlue, 0, 0xFFFFFF, kNoPixel}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // JPEG is lossy: a flat colour comes back close, not exact.
-TEST_F(QtPictureTest, JpegLoadsCloseToItsColours) {
+TEST_F(PictureKindsTest, JpegLoadsCloseToItsColours) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(QColor(255, 0, 0));
     const fs::path path = WriteAsBmp("jpeg", Encode(image, "JPEG", 100));
@@ -125,7 +120,7 @@ TEST_F(QtPictureTest, JpegLoadsCloseToItsColours) {
 }
 
 // A reader that can clip decodes only the visible corner; the picture keeps its true size.
-TEST_F(QtPictureTest, LargeJpegKeepsItsSizeAndItsCorner) {
+TEST_F(PictureKindsTest, LargeJpegKeepsItsSizeAndItsCorner) {
     QImage image(3000, 2000, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < 49; ++y)
@@ -142,7 +137,7 @@ TEST_F(QtPictureTest, LargeJpegKeepsItsSizeAndItsCorner) {
 
 // Larger than the surface, so the whole picture holds pixels that the corner leaves out; a
 // transparent block stays uncovered.
-TEST_F(QtPictureTest, PngDecodesWhole) {
+TEST_F(PictureKindsTest, PngDecodesWhole) {
     const auto color = [](int x, int y) {
         if (x >= 150 && y >= 70)
             return QColor(0, 0, 0, 0);
@@ -178,10 +173,10 @@ TEST_F(QtPictureTest, PngDecodesWhole) {
             ASSERT_EQ(corner.picture().pixel(x, y), picture.pixel(x, y)) << x << "," << y;
 }
 
-// A photo far larger than the display is reduced while it is decoded, in its proportions. At
-// 4800 × 3200 its full decode would be over the budget; it comes 1024 pixels wide, black on
-// the left, white on the right.
-TEST_F(QtPictureTest, LargeJpegDecodesWholeReduced) {
+// A photo far larger than the display is reduced while it is decoded, in its proportions, by
+// the largest eighth that keeps its longer side at 1024 pixels or more: 4800 × 3200 comes at a
+// quarter, 1200 × 800, black on the left, white on the right.
+TEST_F(PictureKindsTest, LargeJpegDecodesWholeReduced) {
     QImage image(4800, 3200, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < image.height(); ++y) {
@@ -192,15 +187,15 @@ TEST_F(QtPictureTest, LargeJpegDecodesWholeReduced) {
     LoadResult result = DecodePicture(jpeg.data(), jpeg.size(), PictureExtent::Whole);
     ASSERT_TRUE(result) << result.reason();
     const Picture &picture = result.picture();
-    EXPECT_EQ(picture.width(), 1024);
-    EXPECT_NEAR(picture.height(), 683, 1);
+    EXPECT_EQ(picture.width(), 1200);
+    EXPECT_EQ(picture.height(), 800);
     EXPECT_EQ(picture.keptWidth(), picture.width());
     EXPECT_EQ(picture.keptHeight(), picture.height());
     const int middle = picture.height() / 2;
     EXPECT_LT(Red(picture.pixel(10, middle)), 40);
-    EXPECT_LT(Red(picture.pixel(500, middle)), 40);
-    EXPECT_GT(Red(picture.pixel(524, middle)), 215);
-    EXPECT_GT(Red(picture.pixel(1013, middle)), 215);
+    EXPECT_LT(Red(picture.pixel(590, middle)), 40);
+    EXPECT_GT(Red(picture.pixel(610, middle)), 215);
+    EXPECT_GT(Red(picture.pixel(1190, middle)), 215);
 }
 
 // Exif's orientation tag (0x0112) set to 6: the stored picture is to be turned 90° clockwise.
@@ -215,7 +210,7 @@ std::vector<std::uint8_t> WithExifOrientation6(std::vector<std::uint8_t> jpeg) {
 
 // Cameras store a portrait photo on its side. The surface's corner keeps the stored order, as
 // it always has; the whole picture is turned upright, so its stored left half is now its top.
-TEST_F(QtPictureTest, WholeJpegIsTurnedAsItsMetadataSays) {
+TEST_F(PictureKindsTest, WholeJpegIsTurnedAsItsMetadataSays) {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < 20; ++y)
@@ -239,7 +234,7 @@ TEST_F(QtPictureTest, WholeJpegIsTurnedAsItsMetadataSays) {
 
 // Even reduced eightfold while decoding, a JPEG that claims 60000 × 60000 pixels would need
 // 290 MB; it is refused from its header.
-TEST_F(QtPictureTest, HugeJpegIsRefusedWholeBeforeDecoding) {
+TEST_F(PictureKindsTest, HugeJpegIsRefusedWholeBeforeDecoding) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::white);
     std::vector<std::uint8_t> jpeg = Encode(image, "JPEG");
@@ -268,9 +263,10 @@ std::uint32_t Crc32(const std::uint8_t *data, std::size_t size) {
     return ~crc;
 }
 
-// A PNG cannot be clipped while decoding, so one that claims 20000 × 20000 pixels would need
-// 1.6 GB, for its corner or whole; it is refused from its header before anything is allocated.
-TEST_F(QtPictureTest, HugePngIsRefusedBeforeDecoding) {
+// A PNG that claims 20000 × 20000 pixels costs only the rows the surface shows: its corner is
+// read, and found cut short here, since the data holds six pixels. Whole, it is refused from
+// its header before anything is decoded.
+TEST_F(PictureKindsTest, HugePngCornerIsReadAndWholeIsRefused) {
     std::vector<std::uint8_t> png = Encode(SmallPicture(), "PNG");
     // IHDR: length at 8, type at 12, width at 16, height at 20, CRC after its 13 data bytes.
     const auto put32 = [&png](std::size_t at, std::uint32_t value) {
@@ -280,20 +276,21 @@ TEST_F(QtPictureTest, HugePngIsRefusedBeforeDecoding) {
     put32(16, 20000);
     put32(20, 20000);
     put32(29, Crc32(&png[12], 17));
-    for (PictureExtent extent : {PictureExtent::SurfaceCorner, PictureExtent::Whole}) {
-        LoadResult result = DecodePicture(png.data(), png.size(), extent);
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), BitmapError::PictureTooLarge);
-        EXPECT_NE(result.reason().find("20000 × 20000"), std::string::npos) << result.reason();
-    }
+    LoadResult corner = DecodePicture(png.data(), png.size());
+    ASSERT_FALSE(corner);
+    EXPECT_EQ(corner.error(), BitmapError::PixelDataTruncated) << corner.reason();
+    LoadResult whole = DecodePicture(png.data(), png.size(), PictureExtent::Whole);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error(), BitmapError::PictureTooLarge);
+    EXPECT_NE(whole.reason().find("20000 × 20000"), std::string::npos) << whole.reason();
 }
 
-TEST_F(QtPictureTest, DamagedPictureGetsAReason) {
+TEST_F(PictureKindsTest, DamagedPictureGetsAReason) {
     std::vector<std::uint8_t> png = Encode(SmallPicture(), "PNG");
     png.resize(png.size() / 2);
     LoadResult cut = DecodePicture(png.data(), png.size());
     ASSERT_FALSE(cut);
-    EXPECT_EQ(cut.error(), BitmapError::CannotDecode);
+    EXPECT_EQ(cut.error(), BitmapError::PixelDataTruncated);
     EXPECT_NE(cut.reason().find("PNG"), std::string::npos) << cut.reason();
 
     const std::vector<std::uint8_t> signatureOnly = {0xFF, 0xD8, 0xFF, 0xE0};
@@ -302,11 +299,11 @@ TEST_F(QtPictureTest, DamagedPictureGetsAReason) {
     EXPECT_NE(jpeg.reason().find("JPEG"), std::string::npos) << jpeg.reason();
 }
 
-// Bitmaps never go to Qt: our own decoder's reasons and variants stay in force.
-TEST_F(QtPictureTest, BitmapsStayWithOurDecoder) {
+// Bitmaps keep our own decoder's reasons and variants, where another reader might guess.
+TEST_F(PictureKindsTest, BitmapsStayWithOurDecoder) {
     const std::vector<std::uint8_t> bmp = Encode(SmallPicture(QImage::Format_RGB32), "BMP");
     std::vector<std::uint8_t> broken = bmp;
-    broken[28] = 30; // 30 bits per pixel: Qt might guess, we refuse
+    broken[28] = 30; // 30 bits per pixel: another reader might guess, we refuse
     LoadResult result = DecodePicture(broken.data(), broken.size());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), BitmapError::UnsupportedBitDepth);
