@@ -5,7 +5,6 @@
 
 #include "form1.h"
 #include "generator_state.h"
-#include "qt_picture_decoder.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -54,7 +53,6 @@ private:
 // As main_window/main.cpp does it, so that the timing is the program's own.
 int RunForm1(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    velabrin::RegisterQtPictureDecoder();
     static velabrin::GeneratorState state;
     velabrin::Form1 window(state);
     FirstPaintReporter reporter(window);

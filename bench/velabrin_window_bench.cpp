@@ -3,7 +3,6 @@
 
 #include "form1.h"
 #include "generator_state.h"
-#include "qt_picture_decoder.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -418,7 +417,6 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    RegisterQtPictureDecoder();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

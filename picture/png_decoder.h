@@ -7,6 +7,9 @@
 
 namespace velabrin {
 
+// Every colour type and depth, interlaced or not, in the colours stored (no gamma or colour
+// profile applied). The file is read in order and only as far as the sink's rows need; ancillary
+// chunks other than the transparency are passed over unread.
 std::optional<LoadFailure> DecodePng(ByteSource &source, PixelSink &sink);
 
 } // namespace velabrin
