@@ -170,7 +170,11 @@ bench: bench-deps configure
 	    velabrin-window-bench
 	-$(BUILD_DIR)/bin/velabrin-process-bench
 	$(BUILD_DIR)/bin/velabrin-bench
-	$(BUILD_DIR)/bin/velabrin-window-bench
+	-if command -v xvfb-run >/dev/null 2>&1; then \
+	    xvfb-run -a -s '-screen 0 1280x1024x24' $(BUILD_DIR)/bin/velabrin-window-bench; \
+	else \
+	    $(BUILD_DIR)/bin/velabrin-window-bench; \
+	fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR)

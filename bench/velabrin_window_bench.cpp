@@ -1,5 +1,5 @@
-// The main window against the floors any Qt Widgets program stands on: its start-up against a
-// bare window's, and a click on the convert button against showing the same text alone.
+// The main window against the floors any Qt Widgets program stands on: its start-up beside a
+// bare window and a one-label window, and a click on the convert button against showing the same text alone.
 
 #include "form1.h"
 #include "generator_state.h"
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 // which an in-process timing would have paid for long before. Every timing here is manual, so the
 // CPU column counts only this process's side (spawning, settling) and measures nothing.
 
-constexpr int kStartUpRuns = 30;
+constexpr int kStartUpRuns = 60;
 constexpr int kPaintTimeoutMs = 30000;
 
 std::filesystem::path ProbePath() {
@@ -52,20 +53,25 @@ std::filesystem::path ProbePath() {
            "velabrin-startup-probe";
 }
 
-// The probe's environment: ours, with the offscreen platform, so that it needs no display and
-// every start pays for the same platform plugin.
+// The probe's environment: ours, on the display server when there is one (make bench starts
+// Xvfb), so that the first frame is one a server really received; offscreen otherwise. Every
+// start pays for the same platform plugin.
 class ProbeEnvironment {
 public:
     ProbeEnvironment() {
         for (char **entry = environ; *entry; ++entry)
             if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0)
                 m_entries.emplace_back(*entry);
-        m_entries.emplace_back("QT_QPA_PLATFORM=offscreen");
+        m_entries.emplace_back(std::string("QT_QPA_PLATFORM=") + Platform());
         for (std::string &entry : m_entries)
             m_pointers.push_back(entry.data());
         m_pointers.push_back(nullptr);
     }
     char **get() { return m_pointers.data(); }
+
+    static const char *Platform() {
+        return qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb";
+    }
 
 private:
     std::vector<std::string> m_entries;
@@ -173,45 +179,69 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void StartUp(benchmark::State &state, const char *window) {
+// The three windows are started in turn, in an order that turns round each time, so that the
+// machine's drift over a run (caches, frequency, other work) falls on all three alike; timed in
+// blocks, one run gave 4.1 times the floor and the next 2.5.
+constexpr const char *kStartUpWindows[] = {"minimal", "text", "form1"};
+constexpr std::size_t kWindowCount = std::size(kStartUpWindows);
+
+struct StartUpMedians {
+    double ms[kWindowCount] = {};
+    bool measured = false;
+};
+StartUpMedians g_startUp;
+
+void StartUpInTurn(benchmark::State &state) {
     std::string error;
     // Untimed: the first start after a build also fills the page cache and the font caches.
-    if (!TimeOneStartUp(window, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        const std::optional<double> seconds = TimeOneStartUp(window, error);
-        if (!seconds) {
+    for (const char *window : kStartUpWindows) {
+        if (!TimeOneStartUp(window, error)) {
             state.SkipWithError(error.c_str());
-            break;
+            return;
         }
-        state.SetIterationTime(*seconds);
-        times.push_back(*seconds);
     }
-    state.counters[kMedianCounter] = Median(times) * 1e3;
+    std::vector<double> times[kWindowCount];
+    std::size_t round = 0;
+    for (auto _ : state) {
+        double roundSeconds = 0;
+        for (std::size_t step = 0; step < kWindowCount; ++step) {
+            const std::size_t window = (round + step) % kWindowCount;
+            const std::optional<double> seconds = TimeOneStartUp(kStartUpWindows[window], error);
+            if (!seconds) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            times[window].push_back(*seconds);
+            roundSeconds += *seconds;
+        }
+        state.SetIterationTime(roundSeconds);
+        ++round;
+    }
+    for (std::size_t window = 0; window < kWindowCount; ++window) {
+        g_startUp.ms[window] = Median(times[window]) * 1e3;
+        state.counters[std::string(kStartUpWindows[window]) + "_ms"] = g_startUp.ms[window];
+    }
+    g_startUp.measured = true;
+    state.SetLabel(ProbeEnvironment::Platform());
 }
+BENCHMARK(StartUpInTurn)->UseManualTime()->Iterations(kStartUpRuns)->Unit(benchmark::kMillisecond);
 
-void StartUpMinimalWindow(benchmark::State &state) {
-    StartUp(state, "minimal");
+// Spawn to first painted frame: the main window against the one-label window, the floor of any
+// window that shows text (fontconfig's set-up alone is about 8.5 ms), and the bare window.
+bool PrintStartUpRatios() {
+    if (!g_startUp.measured)
+        return true;
+    constexpr double kGoal = 1.25;
+    const double bare = g_startUp.ms[0], label = g_startUp.ms[1], form1 = g_startUp.ms[2];
+    const bool met = form1 <= kGoal * label;
+    std::printf("Start-up on %s, medians of %d rounds: bare window %.2f ms, one-label window "
+                "%.2f ms, Form1 %.2f ms\n",
+                ProbeEnvironment::Platform(), kStartUpRuns, bare, label, form1);
+    std::printf("%-42s %5.2f\n", "Form1 start-up / bare window", form1 / bare);
+    std::printf("%-42s %5.2f  (goal <= %.2f)%s\n", "Form1 start-up / one-label window",
+                form1 / label, kGoal, met ? "" : "  MISSED");
+    return met;
 }
-// Not the floor, but where the gap to it starts: any window that shows text pays for it.
-void StartUpMinimalWindowWithText(benchmark::State &state) {
-    StartUp(state, "text");
-}
-void StartUpForm1(benchmark::State &state) {
-    StartUp(state, "form1");
-}
-BENCHMARK(StartUpMinimalWindow)
-    ->UseManualTime()
-    ->Iterations(kStartUpRuns)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(StartUpMinimalWindowWithText)
-    ->UseManualTime()
-    ->Iterations(kStartUpRuns)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(StartUpForm1)->UseManualTime()->Iterations(kStartUpRuns)->Unit(benchmark::kMillisecond);
 
 // -----------------------------------------------------------------------------------------------
 // The convert click, in this process's own application.
@@ -426,12 +456,9 @@ int main(int argc, char **argv) {
                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.PrintRatio("Form1 start-up / minimal window start-up", "StartUpForm1",
-                        "StartUpMinimalWindow");
-    reporter.PrintRatio("Form1 start-up / minimal window with text", "StartUpForm1",
-                        "StartUpMinimalWindowWithText");
+    const bool startUpMet = PrintStartUpRatios();
     reporter.PrintRatio("Convert click / setPlainText alone", "ClickConvert", "SetPlainTextAlone");
     std::fflush(stdout);
     benchmark::Shutdown();
-    return 0;
+    return startUpMet ? 0 : 1;
 }

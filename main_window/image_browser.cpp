@@ -1,10 +1,11 @@
 #include "image_browser.h"
 
+#include "program_images.h"
+
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace velabrin {
@@ -92,7 +93,10 @@ void DriveList::onActivated(int index) {
     emit driveChosen(m_drives[index]);
 }
 
-FolderList::FolderList(QWidget *parent) : QListWidget(parent) {
+// The folders are the program's own drawings: the style's would first look through the desktop's
+// icon theme, reading and parsing its index files, before the window could show.
+FolderList::FolderList(QWidget *parent)
+    : QListWidget(parent), m_openIcon(OpenFolderIcon()), m_closedIcon(ClosedFolderIcon()) {
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -103,20 +107,18 @@ void FolderList::showFolder(const QString &folder, const QStringList &subfolders
     m_folder = folder;
     const QSignalBlocker blocker(this);
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QStringList chain = FolderChain(folder);
     QListWidgetItem *current = nullptr;
     for (int level = 0; level < chain.size(); ++level) {
         const QString &path = chain[level];
         const QString name = level == 0 ? QDir::toNativeSeparators(path) : QDir(path).dirName();
-        auto *item = new QListWidgetItem(openIcon, name, this);
+        auto *item = new QListWidgetItem(m_openIcon, name, this);
         item->setData(kLevelRole, level);
         item->setData(kPathRole, path);
         current = item;
     }
     for (const QString &name : subfolders) {
-        auto *item = new QListWidgetItem(closedIcon, name, this);
+        auto *item = new QListWidgetItem(m_closedIcon, name, this);
         item->setData(kLevelRole, static_cast<int>(chain.size()));
         item->setData(kPathRole, JoinedPath(folder, name));
     }

@@ -3,6 +3,7 @@
 #include "folder_paths.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QListWidget>
 
 #include <functional>
@@ -66,6 +67,8 @@ private:
     void openRow(QListWidgetItem *item);
 
     QString m_folder;
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
 };
 
 // The files of the current folder that match "*.bmp". Choosing one, by mouse or keyboard, asks

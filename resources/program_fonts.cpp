@@ -1,5 +1,6 @@
 #include "program_fonts.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QStringList>
@@ -12,6 +13,11 @@ namespace {
 constexpr char kLabelSample[] =
     "Somente Código da Imagem Hexadecimal Código em Assembler Inverter Imagem";
 constexpr double kArialSampleWidthPerPixel = 36.4;
+
+// The dialog font of the desktop the windows were drawn on, then Arial and the families made to
+// its widths.
+constexpr const char *kArialWidthFamilies[] = {"MS Sans Serif", "Arial",       "Liberation Sans",
+                                               "Arimo",         "Nimbus Sans", "Helvetica"};
 
 } // namespace
 
@@ -34,10 +40,16 @@ QFont NarrowedToArialWidth(QFont font) {
 
 QFont DialogFont(const QFont &fallback, int pixelSize) {
     QFont font = fallback;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica"),
-                      fallback.family()});
+    // Only the first of these that is installed is asked for: given the whole list, Qt has
+    // fontconfig rank every installed font as a stand-in for the first name when that one is
+    // missing, and again for the family it settles on (a millisecond of the window's start-up).
+    const QStringList installed = QFontDatabase::families();
+    for (const char *family : kArialWidthFamilies) {
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive)) {
+            font.setFamily(QLatin1String(family));
+            break;
+        }
+    }
     font.setPixelSize(pixelSize);
     return NarrowedToArialWidth(font);
 }

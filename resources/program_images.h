@@ -11,6 +11,11 @@ QIcon ProgramIcon();
 // The preview pointer's drawing: black lines in a white rim on a transparent ground.
 QImage PreviewPointerDrawing();
 
+// The folder list's folders: open for the folder shown and those above it, closed for its
+// subfolders. Blue, in the look of the toolkit's own folders.
+QIcon OpenFolderIcon();
+QIcon ClosedFolderIcon();
+
 // The help window's 31 × 28 picture beside the program's title.
 QImage HelpIconDrawing();
 

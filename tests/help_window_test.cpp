@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -245,7 +246,7 @@ void HelpWindowTest::picturesSizeTheirControls() {
     const QFont title = Control<QLabel>(window, "Label1")->font();
     QVERIFY(title.bold());
     QCOMPARE(title.pixelSize(), 16);
-    QCOMPARE(title.families().first(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(QFontInfo(title).family(), QFontInfo(window->font()).family());
 }
 
 void HelpWindowTest::controlTexts_data() {

@@ -1,7 +1,7 @@
 #include "bitmap_loader.h"
+#include "bmp_writer.h"
 #include "cut_texts.h"
 #include "desktop_palettes.h"
-#include "bmp_writer.h"
 #include "folder_paths.h"
 #include "form1.h"
 #include "image_browser.h"
@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -173,6 +176,8 @@ private slots:
     void controlTexts_data();
     void controlTexts();
     void windowProperties();
+    void windowIconIsTheMenusIcon();
+    void dialogFontHasArialWidths();
     void codeFontKeepsColumns();
     void tabOrderAndStartUpFocus();
     void optionGroups();
@@ -442,6 +447,33 @@ void MainWindowTest::windowProperties() {
     // Converting right after start-up converts the start-up picture.
     QCOMPARE(form.surface().Point(0, 48), kWhite);
     QCOMPARE(window.preview().pixelColor(40, 46), QColor(Qt::black));
+}
+
+// The window's icon is compiled in as its own drawing; the menus show the installed PNG.
+void MainWindowTest::windowIconIsTheMenusIcon() {
+    const QImage installed(QStringLiteral(VELABRIN_TEST_DATA_DIR "/../../resources/velabrin.png"));
+    QCOMPARE(installed.size(), QSize(32, 32));
+    Window window;
+    QCOMPARE(
+        window.form->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+        installed.convertToFormat(QImage::Format_ARGB32));
+}
+
+// Where a family with Arial's widths is installed (make brings Liberation Sans), the window shows
+// that family itself, neither a stand-in fontconfig picks for it nor a narrowed one.
+void MainWindowTest::dialogFontHasArialWidths() {
+    const QStringList arialWidths = {"MS Sans Serif", "Arial",       "Liberation Sans",
+                                     "Arimo",         "Nimbus Sans", "Helvetica"};
+    const QStringList installed = QFontDatabase::families();
+    if (std::none_of(arialWidths.begin(), arialWidths.end(),
+                     [&](const QString &family) { return installed.contains(family); }))
+        QSKIP("no family with Arial's widths is installed");
+    Window window;
+    const QFont font = window.form->font();
+    QVERIFY2(arialWidths.contains(QFontInfo(font).family()), qPrintable(QFontInfo(font).family()));
+    QCOMPARE(QFontInfo(font).pixelSize(), 10);
+    QVERIFY2(font.stretch() == QFont::AnyStretch || font.stretch() == QFont::Unstretched,
+             qPrintable(QString::number(font.stretch())));
 }
 
 void MainWindowTest::codeFontKeepsColumns() {
@@ -879,6 +911,14 @@ void MainWindowTest::folderListOpensOnlyOnDoubleClickOrEnter() {
     const int ancestors = FolderChain(top.path()).size();
     QCOMPARE(dir1->count(), ancestors + 1);
     QCOMPARE(dir1->item(ancestors)->text(), QString::fromUtf8("Imagens Ação"));
+    // An open folder beside the folder shown and those above it, a closed one beside each
+    // subfolder.
+    const QImage open = dir1->item(ancestors - 1)->icon().pixmap(16, 16).toImage();
+    QCOMPARE(open.size(), QSize(16, 16));
+    QCOMPARE(dir1->item(0)->icon().pixmap(16, 16).toImage(), open);
+    const QImage closed = dir1->item(ancestors)->icon().pixmap(16, 16).toImage();
+    QCOMPARE(closed.size(), QSize(16, 16));
+    QVERIFY(closed != open);
 
     // A single click only highlights.
     QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {},
