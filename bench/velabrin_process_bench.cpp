@@ -158,9 +158,14 @@ int main(int argc, char **argv) {
     }
     const std::string out = (fs::temp_directory_path() / "velabrin_bench_prepared.bmp").string();
 
-    std::printf("\nMedians of %d runs of each, started in turn; peak is the largest resident set.\n"
+    // A spawned child shares this process's pages until it starts its program, and the kernel
+    // counts them in its peak: no peak below is less than what `true` shows.
+    const auto floor = InTurn({{"true"}}, 5);
+    std::printf("\nMedians of %d runs of each, started in turn; peak is the largest resident set "
+                "(%.1f MiB at least, what any process started from this one shows).\n"
                 "%-44s %12s %11s | %-34s %12s %11s |\n",
-                rounds, "velabrin-convert", "time", "peak", "baseline", "time", "peak");
+                rounds, floor ? (*floor)[0].peakMiB : 0.0, "velabrin-convert", "time", "peak",
+                "baseline", "time", "peak");
     const auto pair = [&](const char *what, std::vector<std::string> ours, const char *baseline,
                           std::vector<std::string> theirs, int runs, double ratioGoal,
                           double memoryGoalMiB) {

@@ -1,5 +1,6 @@
 // The main window against the floors any Qt Widgets program stands on: its start-up beside a
-// bare window and a one-label window, and a click on the convert button against showing the same text alone.
+// bare window and a one-label window, and a click on the convert button against showing the same
+// text alone.
 
 #include "form1.h"
 #include "generator_state.h"
