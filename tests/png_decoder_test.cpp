@@ -287,6 +287,7 @@ struct PngPicture {
     int paletteSize = 0;
     int transparentEntries = 0;    // of the palette, in a tRNS chunk
     bool transparentColor = false; // a gray or RGB tRNS chunk: the colour of pixel (1, 0)
+    int filter = 0;                // one filter (PNG_FILTER_*) for every row; 0: libpng's choice
 };
 
 int Channels(int colorType) {
@@ -348,6 +349,8 @@ bool WriteWithLibpng(Written &w) {
         png_set_tRNS(w.png, w.info, w.alpha, p.transparentEntries, nullptr);
     if (p.transparentColor)
         png_set_tRNS(w.png, w.info, nullptr, 1, w.transparent);
+    if (p.filter != 0)
+        png_set_filter(w.png, PNG_FILTER_TYPE_BASE, p.filter);
     png_write_info(w.png, w.info);
     if (p.bitDepth < 8)
         png_set_packing(w.png);
@@ -701,6 +704,208 @@ INSTANTIATE_TEST_SUITE_P(
                       RegionCase{"interlaced_whole_picture", true, 23, 17, 23, 17}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// libpng's own reading of the whole picture, through the transformations that give the stored
+// colours: palettes and small samples expanded, 16 bits scaled, transparency as alpha.
+struct LibpngRead {
+    png_structp png;
+    png_infop info;
+    std::vector<Bytes> *rows;
+    std::vector<png_bytep> *pointers;
+};
+
+// libpng's errors come back to the setjmp here; the frame keeps nothing with a destructor.
+bool ReadWithLibpng(LibpngRead &r) {
+    if (setjmp(png_jmpbuf(r.png)) != 0)
+        return false;
+    png_read_info(r.png, r.info);
+    png_set_expand(r.png);
+    png_set_scale_16(r.png);
+    png_set_gray_to_rgb(r.png);
+    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    const png_uint_32 width = png_get_image_width(r.png, r.info);
+    r.rows->assign(png_get_image_height(r.png, r.info), Bytes(std::size_t{width} * 4));
+    for (Bytes &row : *r.rows)
+        r.pointers->push_back(row.data());
+    png_read_image(r.png, r.pointers->data());
+    return true;
+}
+
+std::vector<PixelColor> LibpngPixels(const Bytes &bytes) {
+    struct Source {
+        const Bytes &bytes;
+        std::size_t at = 0;
+    } source{bytes};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_read_fn(png, &source, [](png_structp png, png_bytep data, png_size_t length) {
+        auto *s = static_cast<Source *>(png_get_io_ptr(png));
+        if (length > s->bytes.size() - s->at)
+            png_error(png, "read");
+        std::copy_n(s->bytes.begin() + static_cast<std::ptrdiff_t>(s->at), length, data);
+        s->at += length;
+    });
+    std::vector<Bytes> rows;
+    std::vector<png_bytep> pointers;
+    LibpngRead r{png, info, &rows, &pointers};
+    const bool read = ReadWithLibpng(r);
+    png_destroy_read_struct(&png, &info, nullptr);
+    EXPECT_TRUE(read);
+    std::vector<PixelColor> pixels;
+    for (const Bytes &row : rows)
+        for (std::size_t x = 0; x + 4 <= row.size(); x += 4)
+            pixels.push_back(row[x + 3] == 0 ? kNoPixel
+                                             : MakePixelColor(row[x], row[x + 1], row[x + 2]));
+    return pixels;
+}
+
+// Keeps a region of its own and every pixel given in it; a pixel given twice or outside it is
+// counted apart.
+struct RegionSink final : PixelSink {
+    RegionSink(std::int32_t columns, std::int32_t rows) : columns(columns), rows(rows) {}
+    std::optional<LoadFailure> begin(std::int32_t, std::int32_t, Orientation) override {
+        return std::nullopt;
+    }
+    std::int32_t keptRows() const override { return rows; }
+    std::int32_t keptColumns() const override { return columns; }
+    void put(std::int32_t x, std::int32_t y, const PixelColor *colors,
+             std::int32_t count) override {
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (x + i < 0 || x + i >= columns || y < 0 || y >= rows || given.count({x + i, y}))
+                ++strays;
+            else
+                given[{x + i, y}] = colors[i];
+        }
+    }
+    std::int32_t columns, rows;
+    int strays = 0;
+    std::map<std::pair<int, int>, PixelColor> given;
+};
+
+// Pixels of whatever size and filter, decoded only as far as the kept columns reach: those
+// columns may end inside a byte, and what every filter needs of the row above is its same first
+// bytes.
+struct WideCase {
+    const char *name;
+    PngPicture picture;
+};
+
+class PngWideTest : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(PngWideTest, MatchesLibpngInEveryRegionAfterEveryFilter) {
+    for (const int filter :
+         {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH}) {
+        PngPicture p = GetParam().picture;
+        p.filter = filter;
+        const Bytes bytes = WritePng(p);
+        const std::vector<PixelColor> expected = LibpngPixels(bytes);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(p.width * p.height));
+        const std::pair<std::int32_t, std::int32_t> regions[] = {
+            {PictureSurface::Width, PictureSurface::Height},
+            {p.width, p.height},
+            {5, 9},
+            {13, 2},
+            {p.width - 1, 3}};
+        for (const auto &[columns, rows] : regions) {
+            SCOPED_TRACE("filter " + std::to_string(filter) + ", " + std::to_string(columns) +
+                         " × " + std::to_string(rows));
+            MemoryByteSource source(bytes.data(), bytes.size());
+            RegionSink sink(columns, rows);
+            const std::optional<LoadFailure> failure = DecodePng(source, sink);
+            ASSERT_FALSE(failure) << failure->reason;
+            EXPECT_EQ(sink.strays, 0);
+            ASSERT_EQ(sink.given.size(), static_cast<std::size_t>(columns * rows));
+            for (const auto &[at, color] : sink.given)
+                ASSERT_EQ(color, expected[static_cast<std::size_t>(at.second * p.width + at.first)])
+                    << at.first << "," << at.second;
+        }
+    }
+}
+
+PngPicture Wide(PngPicture p) {
+    return Sized(p, 150, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColorTypes, PngWideTest,
+    ::testing::Values(WideCase{"gray_1", Wide(Gray(1))}, WideCase{"gray_2", Wide(Gray(2))},
+                      WideCase{"gray_4", Wide(Gray(4))}, WideCase{"gray_8", Wide(Gray(8))},
+                      WideCase{"gray_16", Wide(Gray(16))},
+                      WideCase{"gray_4_keyed", Wide(Keyed(Gray(4)))},
+                      WideCase{"gray_16_keyed", Wide(Keyed(Gray(16)))},
+                      WideCase{"gray_alpha_8", Wide(Typed(PNG_COLOR_TYPE_GRAY_ALPHA, 8))},
+                      WideCase{"gray_alpha_16", Wide(Typed(PNG_COLOR_TYPE_GRAY_ALPHA, 16))},
+                      WideCase{"rgb_8", Wide(Typed(PNG_COLOR_TYPE_RGB, 8))},
+                      WideCase{"rgb_16", Wide(Typed(PNG_COLOR_TYPE_RGB, 16))},
+                      WideCase{"rgb_8_keyed", Wide(Keyed(Typed(PNG_COLOR_TYPE_RGB, 8)))},
+                      WideCase{"rgb_16_keyed", Wide(Keyed(Typed(PNG_COLOR_TYPE_RGB, 16)))},
+                      WideCase{"rgba_8", Wide(Typed(PNG_COLOR_TYPE_RGB_ALPHA, 8))},
+                      WideCase{"rgba_16", Wide(Typed(PNG_COLOR_TYPE_RGB_ALPHA, 16))},
+                      WideCase{"palette_1", Wide(Palette(1, 2))},
+                      WideCase{"palette_2_transparent", Wide(Palette(2, 4, 3))},
+                      WideCase{"palette_4", Wide(Palette(4, 11))},
+                      WideCase{"palette_8_transparent", Wide(Palette(8, 200, 9))},
+                      WideCase{"gray_1_interlaced", Interlaced(Gray(1), 101, 53)},
+                      WideCase{"gray_2_interlaced", Interlaced(Gray(2), 101, 53)},
+                      WideCase{"palette_4_interlaced", Interlaced(Palette(4, 16, 16), 101, 53)},
+                      WideCase{"rgb_16_keyed_interlaced",
+                               Interlaced(Keyed(Typed(PNG_COLOR_TYPE_RGB, 16)), 101, 53)},
+                      WideCase{"rgba_8_interlaced",
+                               Interlaced(Typed(PNG_COLOR_TYPE_RGB_ALPHA, 8), 101, 53)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The compressed data may be cut into chunks anywhere, even empty ones, and an ancillary chunk
+// among them is passed over as one before them is.
+TEST(PngDecoderTest, ImageDataInOneByteChunksDecodeAsOne) {
+    for (const bool interlaced : {false, true}) {
+        PngPicture p = Sized(Typed(PNG_COLOR_TYPE_RGB, 8), 120, 60);
+        p.interlaced = interlaced;
+        const Bytes bytes = WritePng(p);
+        std::vector<Chunk> split;
+        Bytes data;
+        for (const Chunk &chunk : Chunks(bytes)) {
+            if (chunk.type == "IDAT")
+                Append(data, chunk.data);
+            else if (chunk.type == "IEND")
+                for (std::size_t at = 0; at < data.size(); ++at) {
+                    split.push_back({"IDAT", {data[at]}});
+                    if (at == 3)
+                        split.push_back({"IDAT", {}});
+                    if (at == 5)
+                        split.push_back({"tEXt", {'k', 0, 'v'}});
+                }
+            if (chunk.type != "IDAT")
+                split.push_back(chunk);
+        }
+        for (PictureExtent extent : {PictureExtent::SurfaceCorner, PictureExtent::Whole}) {
+            Decoded expected = Decode(bytes, extent);
+            Decoded decoded = Decode(Assemble(split), extent);
+            ASSERT_FALSE(expected.failure) << expected.failure->reason;
+            ASSERT_FALSE(decoded.failure) << decoded.failure->reason;
+            EXPECT_EQ(KeptPixels(*decoded.picture), KeptPixels(*expected.picture));
+        }
+    }
+}
+
+// A chunk's CRC is checked once its end is read: a damaged chunk past the corner's rows is never
+// read for the corner.
+TEST(PngDecoderTest, DamagedDataChunkPastTheCornerIsNotRead) {
+    const Bytes raw = GrayRows(84, 0, 200);
+    const Bytes data = StoredZlib(raw);
+    const auto split = static_cast<std::ptrdiff_t>(kStoredRowSize * 100);
+    const Bytes bytes = Assemble({HeaderChunk({84, 200}),
+                                  {"IDAT", Bytes(data.begin(), data.begin() + split)},
+                                  {"IDAT", Bytes(data.begin() + split, data.end()), true},
+                                  kEnd});
+    Decoded corner = Decode(bytes);
+    ASSERT_FALSE(corner.failure) << corner.failure->reason;
+    ExpectGrayPattern(*corner.picture);
+    Decoded whole = Decode(bytes, PictureExtent::Whole);
+    ASSERT_TRUE(whole.failure);
+    EXPECT_NE(whole.failure->reason.find("CRC"), std::string::npos) << whole.failure->reason;
+}
+
 // 30 MB of compressed zeros inflate to 30 GB, past the rows the header declares.
 constexpr std::uint64_t kInflatedZeros = 30000 * kMiB;
 
@@ -840,25 +1045,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"taller_than_libpng_allows_by_default",
                                [] { return Blank(3, 1500000, PNG_COLOR_TYPE_GRAY, 8); },
                                PictureExtent::SurfaceCorner},
+                      // A whole picture's rows are kept whole, two of them at a time: 16
+                      // bytes a pixel at 16 bits RGBA.
                       SizeCase{"sixteen_bit_row_within_the_budget",
-                               [] { return Blank(4800000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16); },
-                               PictureExtent::SurfaceCorner,
+                               [] { return Blank(6200000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16); },
+                               PictureExtent::Whole,
                                std::nullopt,
                                {},
                                kNoPixel},
                       SizeCase{"sixteen_bit_row_past_the_budget",
-                               [] { return Blank(5100000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16); },
-                               PictureExtent::SurfaceCorner,
+                               [] { return Blank(6400000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16); },
+                               PictureExtent::Whole,
                                BitmapError::PictureTooLarge,
-                               {"larga demais", "5100000 × 1", "o limite é de 96 MiB"}},
+                               {"larga demais", "6400000 × 1", "o limite é de 96 MiB"}},
                       SizeCase{"eight_bit_row_as_wide",
-                               [] { return Blank(5100000, 1, PNG_COLOR_TYPE_RGB, 8); },
-                               PictureExtent::SurfaceCorner},
+                               [] { return Blank(6400000, 1, PNG_COLOR_TYPE_RGB, 8); },
+                               PictureExtent::Whole},
                       SizeCase{"eight_bit_row_past_the_budget",
-                               [] { return Blank(8500000, 1, PNG_COLOR_TYPE_GRAY, 8); },
-                               PictureExtent::SurfaceCorner,
+                               [] { return Blank(13000000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8); },
+                               PictureExtent::Whole,
                                BitmapError::PictureTooLarge,
                                {"larga demais", "96 MiB"}},
+                      // The corner keeps only its own columns' bytes, however wide the row.
+                      SizeCase{"corner_of_a_row_past_the_budget",
+                               [] { return Blank(20000000, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16); },
+                               PictureExtent::SurfaceCorner,
+                               std::nullopt,
+                               {},
+                               kNoPixel},
                       SizeCase{"sixteen_bit_3100_square_whole",
                                [] { return Blank(3100, 3100, PNG_COLOR_TYPE_RGB, 16); },
                                PictureExtent::Whole}),
@@ -899,6 +1113,33 @@ Bytes BadCrcInTheData() {
                      {"IDAT", Bytes(data.begin(), data.begin() + half), true},
                      {"IDAT", Bytes(data.begin() + half, data.end())},
                      kEnd});
+}
+
+// The header, the rows' data in chunks of 500 bytes, each holding nearly six rows, and the end.
+std::vector<Chunk> DataInChunks() {
+    const Bytes data = StoredZlib(GrayRows(84, 0, 49));
+    std::vector<Chunk> chunks = {HeaderChunk({84, 49})};
+    for (std::size_t from = 0; from < data.size(); from += 500) {
+        const auto to = std::min<std::size_t>(from + 500, data.size());
+        chunks.push_back({"IDAT", Bytes(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                        data.begin() + static_cast<std::ptrdiff_t>(to))});
+    }
+    chunks.push_back(kEnd);
+    return chunks;
+}
+
+// After the first two data chunks: 1000 bytes, 11 rows whole.
+Bytes WithChunkAmongTheData(const Chunk &chunk) {
+    std::vector<Chunk> chunks = DataInChunks();
+    chunks.insert(chunks.begin() + 3, chunk);
+    return Assemble(chunks);
+}
+
+// The fifth data chunk damaged: bytes 2000 to 2499 of the data, past 23 rows whole.
+Bytes BadCrcInALaterDataChunk() {
+    std::vector<Chunk> chunks = DataInChunks();
+    chunks[5].badCrc = true;
+    return Assemble(chunks);
 }
 
 Bytes SmallPalette() {
@@ -1011,6 +1252,30 @@ INSTANTIATE_TEST_SUITE_P(
                   BadCrcInTheData,
                   BitmapError::CannotDecode,
                   {"danificada", "CRC", "IDAT"}},
+        ErrorCase{"bad_crc_in_a_later_image_data_chunk",
+                  BadCrcInALaterDataChunk,
+                  BitmapError::CannotDecode,
+                  {"danificada", "CRC", "IDAT", "linha 24"}},
+        ErrorCase{"critical_chunk_among_the_image_data",
+                  [] {
+                      return WithChunkAmongTheData({"PLTE", {1, 2, 3}});
+                  },
+                  BitmapError::PixelDataTruncated,
+                  {"depois de 11 das 49 linhas"}},
+        ErrorCase{"chunk_name_not_letters_among_the_image_data",
+                  [] {
+                      return WithChunkAmongTheData({"ID4T", Bytes(4, 0)});
+                  },
+                  BitmapError::CannotDecode,
+                  {"nome inválido", "linha 12"}},
+        ErrorCase{"chunk_length_past_31_bits_among_the_image_data",
+                  [] {
+                      Chunk chunk{"IDAT", Bytes(4, 0)};
+                      chunk.length = 0x90000000u;
+                      return WithChunkAmongTheData(chunk);
+                  },
+                  BitmapError::CannotDecode,
+                  {"comprimento impossível"}},
         ErrorCase{"width_zero",
                   [] {
                       return WithHeader({0, 49});
