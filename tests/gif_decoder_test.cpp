@@ -1,6 +1,7 @@
 #include "gif_decoder.h"
 #include "kept_pixels.h"
 #include "picture_builder.h"
+#include "test_byte_sources.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -18,6 +19,8 @@
 namespace velabrin {
 namespace {
 
+using testing::CountingSource;
+using testing::FailingSource;
 using testing::KeptPixels;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -306,23 +309,6 @@ QtPicture ReadWithQt(const Bytes &bytes) {
         }
     return picture;
 }
-
-class CountingSource final : public ByteSource {
-public:
-    explicit CountingSource(const Bytes &bytes) : m_inner(bytes.data(), bytes.size()) {}
-
-    std::uint64_t size() const override { return m_inner.size(); }
-    bool read(std::uint64_t offset, void *destination, std::size_t count) override {
-        m_bytesRead += count;
-        return m_inner.read(offset, destination, count);
-    }
-
-    std::uint64_t bytesRead() const { return m_bytesRead; }
-
-private:
-    MemoryByteSource m_inner;
-    std::uint64_t m_bytesRead = 0;
-};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -708,21 +694,6 @@ TEST(GifErrorBoundsTest, ClearCodesAreNotReadToTheirEnd) {
     EXPECT_EQ(outcome.failure->error, BitmapError::CannotDecode);
     EXPECT_LT(source.bytesRead(), 100'000u);
 }
-
-class FailingSource final : public ByteSource {
-public:
-    FailingSource(const Bytes &bytes, std::uint64_t failFrom)
-        : m_inner(bytes.data(), bytes.size()), m_failFrom(failFrom) {}
-
-    std::uint64_t size() const override { return m_inner.size(); }
-    bool read(std::uint64_t offset, void *destination, std::size_t count) override {
-        return offset + count <= m_failFrom && m_inner.read(offset, destination, count);
-    }
-
-private:
-    MemoryByteSource m_inner;
-    std::uint64_t m_failFrom;
-};
 
 // A device that fails is not a file cut short.
 TEST(GifErrorBoundsTest, FailedReadIsNotTruncation) {

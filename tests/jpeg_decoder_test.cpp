@@ -1,6 +1,7 @@
 #include "jpeg_decoder.h"
 #include "kept_pixels.h"
 #include "picture_builder.h"
+#include "test_byte_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Samples = std::array<std::uint8_t, 4>;
+using testing::CountingSource;
 using testing::KeptPixels;
 
 // A picture for libjpeg to write, in the colour space it is to be stored in. `pixel` gives the
@@ -274,23 +276,6 @@ private:
     std::int32_t m_reducibleTo;
 };
 
-// Counts the bytes a decoder reads, to show how little of a file it needs.
-class CountingByteSource final : public ByteSource {
-public:
-    explicit CountingByteSource(const Bytes &bytes) : m_source(bytes.data(), bytes.size()) {}
-
-    std::uint64_t size() const override { return m_source.size(); }
-    bool read(std::uint64_t offset, void *destination, std::size_t count) override {
-        m_read += count;
-        return m_source.read(offset, destination, count);
-    }
-    std::uint64_t bytesRead() const { return m_read; }
-
-private:
-    MemoryByteSource m_source;
-    std::uint64_t m_read = 0;
-};
-
 struct KindCase {
     const char *name;
     JpegFixture fixture;
@@ -414,7 +399,7 @@ TEST(JpegCornerTest, LargePictureKeepsItsSizeAndReadsOnlyItsFirstRows) {
     };
     const Bytes jpeg = EncodeJpeg(fixture);
 
-    CountingByteSource source(jpeg);
+    CountingSource source(jpeg);
     PictureBuilder sink(PictureExtent::SurfaceCorner, PictureKind::Jpeg);
     const auto failure = DecodeJpeg(source, sink);
     ASSERT_FALSE(failure) << failure->reason;

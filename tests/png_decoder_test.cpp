@@ -1,6 +1,7 @@
 #include "kept_pixels.h"
 #include "picture_builder.h"
 #include "png_decoder.h"
+#include "test_byte_sources.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -26,6 +27,8 @@ namespace velabrin {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::CountingSource;
+using testing::FailingSource;
 using testing::KeptPixels;
 
 constexpr std::uint64_t kKiB = 1024;
@@ -44,40 +47,6 @@ Bytes Cut(Bytes bytes, std::size_t size) {
     bytes.resize(std::min(size, bytes.size()));
     return bytes;
 }
-
-// Counts what a decoder reads, to show what it leaves unread.
-class CountingSource final : public ByteSource {
-public:
-    explicit CountingSource(const Bytes &bytes) : m_source(bytes.data(), bytes.size()) {}
-
-    std::uint64_t size() const override { return m_source.size(); }
-    bool read(std::uint64_t offset, void *destination, std::size_t count) override {
-        m_read += count;
-        return m_source.read(offset, destination, count);
-    }
-
-    std::uint64_t bytesRead() const { return m_read; }
-
-private:
-    MemoryByteSource m_source;
-    std::uint64_t m_read = 0;
-};
-
-// Fails to read past `limit`, though the file is longer: a disk that fails under the decoder.
-class FailingSource final : public ByteSource {
-public:
-    FailingSource(const Bytes &bytes, std::uint64_t limit)
-        : m_source(bytes.data(), bytes.size()), m_limit(limit) {}
-
-    std::uint64_t size() const override { return m_source.size(); }
-    bool read(std::uint64_t offset, void *destination, std::size_t count) override {
-        return offset + count <= m_limit && m_source.read(offset, destination, count);
-    }
-
-private:
-    MemoryByteSource m_source;
-    std::uint64_t m_limit;
-};
 
 struct Decoded {
     std::optional<LoadFailure> failure;
