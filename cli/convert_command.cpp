@@ -256,21 +256,6 @@ int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ost
 
 } // namespace
 
-std::string PreviewText(const std::vector<std::uint8_t> &bytes) {
-    std::string text;
-    for (int row = 0; row < kBankCount * kBankRows; ++row) {
-        const int bank = row / kBankRows;
-        const int bit = row % kBankRows; // bit 0 is the bank's top row
-        for (int column = 0; column < kBankColumns; ++column) {
-            const std::size_t at = static_cast<std::size_t>(bank * kBankColumns + column);
-            const bool on = at < bytes.size() && ((bytes[at] >> bit) & 1);
-            text += on ? '#' : '.';
-        }
-        text += '\n';
-    }
-    return text;
-}
-
 int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std::ostream &out,
                std::ostream &err) {
     const CommandLine line = ParseConvertArguments(arguments);

@@ -2,6 +2,7 @@
 
 #include "code_options.h"
 #include "code_text.h"
+#include "display_layout.h"
 #include "generator_state.h"
 #include "picture_surface.h"
 
@@ -11,13 +12,6 @@
 #include <vector>
 
 namespace velabrin {
-
-constexpr int kBankCount = 6;
-constexpr int kBankColumns = 84;
-constexpr int kBankRows = 8;
-
-// Surface row 8 is never read: the second bank starts at 9.
-constexpr std::array<std::int16_t, kBankCount> kBankStartRows = {0, 9, 17, 25, 33, 41};
 
 // Bank 1..6 for a start row, or nothing for a row that starts no bank.
 std::optional<int> BankNumber(std::int16_t startRow);

@@ -82,4 +82,19 @@ std::vector<std::uint8_t> EncodeDisplayBitmap(const DisplayPixels &pixels) {
     return bytes;
 }
 
+std::string PreviewText(const std::vector<std::uint8_t> &bytes) {
+    std::string text;
+    for (int row = 0; row < kBankCount * kBankRows; ++row) {
+        const int bank = row / kBankRows;
+        const int bit = row % kBankRows; // bit 0 is the bank's top row
+        for (int column = 0; column < kBankColumns; ++column) {
+            const std::size_t at = static_cast<std::size_t>(bank * kBankColumns + column);
+            const bool on = at < bytes.size() && ((bytes[at] >> bit) & 1);
+            text += on ? '#' : '.';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 } // namespace velabrin

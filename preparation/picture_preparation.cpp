@@ -1,7 +1,6 @@
 #include "picture_preparation.h"
 
 #include "bitmap_loader.h"
-#include "generator.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +9,6 @@
 
 namespace velabrin {
 namespace {
-
-// A picture of exactly the conversion's own layout has a row the conversion never reads;
-// dropping it keeps the other 48 rows pixel for pixel, where scaling would smear them all. The
-// help tells users to draw at 85 × 49; the preview shows the first 84 columns of those.
-constexpr int kHelpLayoutWidth = kDisplayWidth + 1;
 
 // Rec. 601 luma in thousandths. Integer weights keep white at exactly 255000, so black and
 // white pictures come through untouched and the threshold comparison has no rounding.
@@ -138,7 +132,9 @@ std::optional<LoadFailure> PicturePreparation::begin(std::int32_t width, std::in
     if (auto failure =
             CheckWholePictureSize(uprightWidth, uprightHeight, m_kind, kStreamedPicturePixels))
         return failure;
-    m_layout = (uprightWidth == kDisplayWidth || uprightWidth == kHelpLayoutWidth) &&
+    // Dropping the row the conversion never reads keeps the other 48 rows pixel for pixel, where
+    // scaling would smear them all.
+    m_layout = (uprightWidth == kDisplayWidth || uprightWidth == kDrawnWidth) &&
                uprightHeight == kLayoutHeight;
     const std::int64_t scaledWidth = m_layout ? kDisplayWidth : uprightWidth;
     const std::int64_t scaledHeight = m_layout ? kDisplayHeight : uprightHeight;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator.h"
+#include "display_layout.h"
 
 #include <array>
 #include <cstdint>
@@ -9,16 +9,6 @@
 #include <vector>
 
 namespace velabrin {
-
-constexpr int kDisplayWidth = 84;
-constexpr int kDisplayHeight = 48;
-
-// A picture laid out as the conversion reads it: 49 rows, of which row 8 is never read.
-constexpr int kSkippedRow = 8;
-constexpr int kLayoutHeight = kDisplayHeight + 1;
-
-static_assert(kBankStartRows[1] == kSkippedRow + 1, "the second bank starts past the skipped row");
-static_assert(kBankCount * kBankRows == kDisplayHeight && kBankColumns == kDisplayWidth);
 
 // A picture as the display's 84 × 48 pixels, row by row from the top: true where it is dark.
 // Whether the display turns a dark pixel on depends on the conversion's inversion.
@@ -46,5 +36,9 @@ std::optional<DisplayPixels> DisplayFromBytes(const std::vector<std::uint8_t> &b
 // The conversion skips the picture's row 8, so display rows 8..47 sit one row lower and row 8
 // is left white.
 std::vector<std::uint8_t> EncodeDisplayBitmap(const DisplayPixels &pixels);
+
+// What the LCD shows for six banks of column bytes: 48 lines of 84 characters, '#' for a
+// pixel turned on (a 1 bit), '.' for off, each line ended by LF.
+std::string PreviewText(const std::vector<std::uint8_t> &bytes);
 
 } // namespace velabrin
