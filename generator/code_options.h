@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace velabrin {
 
 enum class Language { C, Assembler };
@@ -33,6 +35,16 @@ private:
     NumberBase m_base = NumberBase::Hexadecimal;
     bool m_invert = false;
     bool m_imageOnly = false;
+};
+
+// What the tables are called and how an assembler table reaches its column; the window always
+// writes the defaults.
+struct TableStyle {
+    // C arrays name1 … name6, assembler tables name_1 … name_6; empty for grafico and desenho.
+    std::string name;
+    // Assembler tables that set PCLATH from their own address, so that they work wherever they
+    // are placed and whatever PCLATH held before the call.
+    bool pageSafe = false;
 };
 
 } // namespace velabrin

@@ -40,6 +40,14 @@ std::optional<int> BankNumber(std::int16_t startRow) {
     return std::nullopt;
 }
 
+std::string Generator::cName(int bank) const {
+    return (m_style.name.empty() ? "grafico" : m_style.name) + std::to_string(bank);
+}
+
+std::string Generator::asmName(int bank) const {
+    return (m_style.name.empty() ? "desenho" : m_style.name) + "_" + std::to_string(bank);
+}
+
 int Generator::columnNumber() const {
     return ReadNumber(m_state.ColumnText);
 }
@@ -152,7 +160,7 @@ void Generator::Cabecario_C() {
     if (column != 0) {
         m_state.CHeader.clear();
     } else if (auto bank = BankNumber(m_state.StartRow)) {
-        m_state.CHeader = "char const grafico" + std::to_string(*bank) + "[84]={";
+        m_state.CHeader = "char const " + cName(*bank) + "[84]={";
     }
     if (column == 83)
         m_state.CSeparator = "};";
@@ -164,12 +172,30 @@ void Generator::Cabecario_Assembler() {
     const auto bank = BankNumber(m_state.StartRow);
     if (!bank)
         return;
-    m_text.append("desenho_" + std::to_string(*bank));
+    const std::string label = asmName(*bank);
+    m_text.append(label);
     m_text.append("\r\n");
-    m_text.append("    MOVF    coluna,W");
-    m_text.append("\r\n");
-    m_text.append("    ADDWF   PCL,F");
-    m_text.append("\r\n");
+    if (!m_style.pageSafe) {
+        // ADDWF PCL,F adds to the low byte of the program counter alone: the high bits come from
+        // PCLATH, which the caller sets, and the table must not cross a 256-word boundary.
+        m_text.append("    MOVF    coluna,W\r\n"
+                      "    ADDWF   PCL,F\r\n"
+                      "\r\n");
+        return;
+    }
+    // The long form: the entry's whole address is computed from the values' own label, the carry
+    // out of its low byte going into PCLATH, and written to PCL, which loads PCLATH into the
+    // program counter's high bits. PCLATH keeps the table's page after the return.
+    const std::string values = label + "_dados";
+    m_text.append("    MOVLW   HIGH " + values + "\r\n");
+    m_text.append("    MOVWF   PCLATH\r\n");
+    m_text.append("    MOVLW   LOW " + values + "\r\n");
+    m_text.append("    ADDWF   coluna,W\r\n"
+                  "    BTFSC   STATUS,C\r\n"
+                  "    INCF    PCLATH,F\r\n"
+                  "    MOVWF   PCL\r\n"
+                  "\r\n");
+    m_text.append(values);
     m_text.append("\r\n");
 }
 

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velabrin {
@@ -30,16 +32,22 @@ public:
     void Cabecario_C();
     void Cabecario_Assembler();
 
+    // Names and table form for the conversions to come; the defaults otherwise.
+    void SetTableStyle(TableStyle style) { m_style = std::move(style); }
+
     // The column bytes of the last ConvertImage, bank by bank: what the display receives.
     const std::vector<std::uint8_t> &bytes() const { return m_bytes; }
 
 private:
     int columnNumber() const;
+    std::string cName(int bank) const;
+    std::string asmName(int bank) const;
 
     GeneratorState &m_state;
     const PictureSurface &m_surface;
     const CodeOptions &m_options;
     CodeText &m_text;
+    TableStyle m_style;
     std::vector<std::uint8_t> m_bytes;
 };
 

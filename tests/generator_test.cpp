@@ -1,5 +1,6 @@
 #include "expected_text.h"
 #include "generator.h"
+#include "table_names.h"
 
 #include <gtest/gtest.h>
 
@@ -506,6 +507,194 @@ INSTANTIATE_TEST_SUITE_P(
                                    NumberBase::Decimal, true, kBlack, kBlack, 0, 0, 127, "", ".",
                                    "   ", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+std::string ReplacedEverywhere(std::string text, const std::string &from, const std::string &to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A picture with a different byte in every column of every bank, so that a name or a header in
+// the wrong place cannot leave the values where they were.
+Picture BusyPicture() {
+    Picture picture(85, 49, kWhite);
+    for (int y = 0; y < 49; ++y)
+        for (int x = 0; x < 85; ++x)
+            if ((x * 7 + y * 3 + x * y) % 5 < 2)
+                picture.setPixel(x, y, kBlack);
+    return picture;
+}
+
+std::string ConvertWithStyle(Language language, NumberBase base, bool invert, bool imageOnly,
+                             TableStyle style) {
+    Bench bench;
+    bench.surface.SetPicture(BusyPicture());
+    bench.options.m_language = language;
+    bench.options.m_base = base;
+    bench.options.m_invert = invert;
+    bench.options.m_imageOnly = imageOnly;
+    bench.generator.SetTableStyle(std::move(style));
+    return bench.convert();
+}
+
+// A name changes the six names and nothing else, in every layout; the layouts without
+// declarations have no names to change.
+TEST(TableStyleTest, ANameReplacesTheDefaultNamesOnly) {
+    for (Language language : {Language::C, Language::Assembler}) {
+        const bool c = language == Language::C;
+        for (NumberBase base : {NumberBase::Hexadecimal, NumberBase::Decimal}) {
+            for (bool invert : {false, true}) {
+                for (bool imageOnly : {false, true}) {
+                    const std::string plain =
+                        ConvertWithStyle(language, base, invert, imageOnly, {});
+                    const std::string named =
+                        ConvertWithStyle(language, base, invert, imageOnly, {"logo_v2", false});
+                    EXPECT_EQ(named,
+                              ReplacedEverywhere(plain, c ? "grafico" : "desenho", "logo_v2"))
+                        << c << invert << imageOnly;
+                    if (!imageOnly)
+                        EXPECT_NE(named, plain);
+                }
+            }
+        }
+    }
+}
+
+TEST(TableStyleTest, NamesOfEachBank) {
+    const std::string c =
+        ConvertWithStyle(Language::C, NumberBase::Hexadecimal, false, false, {"logo", false});
+    const std::string assembler = ConvertWithStyle(Language::Assembler, NumberBase::Hexadecimal,
+                                                   false, false, {"logo", false});
+    for (int bank = 1; bank <= 6; ++bank) {
+        const std::string number = std::to_string(bank);
+        EXPECT_NE(c.find("\r\nchar const logo" + number + "[84]={"),
+                  bank == 1 ? 0 : std::string::npos);
+        EXPECT_NE(assembler.find("\r\nlogo_" + number + "\r\n    MOVF    coluna,W\r\n"),
+                  bank == 1 ? 0 : std::string::npos);
+    }
+    EXPECT_EQ(c.rfind("char const logo1[84]={", 0), 0u);
+    EXPECT_EQ(assembler.rfind("logo_1\r\n", 0), 0u);
+}
+
+// The long table head sets PCLATH from the values' own label; the values and the closing
+// RETLW 00 stay as they are.
+TEST(TableStyleTest, PageSafeTablesComputeTheirPage) {
+    const auto head = [](const std::string &label) {
+        return label + "\r\n" + "    MOVLW   HIGH " + label +
+               "_dados\r\n"
+               "    MOVWF   PCLATH\r\n"
+               "    MOVLW   LOW " +
+               label +
+               "_dados\r\n"
+               "    ADDWF   coluna,W\r\n"
+               "    BTFSC   STATUS,C\r\n"
+               "    INCF    PCLATH,F\r\n"
+               "    MOVWF   PCL\r\n"
+               "\r\n" +
+               label + "_dados\r\n";
+    };
+    const auto shortHead = [](const std::string &label) {
+        return label + "\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n";
+    };
+    for (const std::string name : {"", "logo"}) {
+        for (NumberBase base : {NumberBase::Hexadecimal, NumberBase::Decimal}) {
+            for (bool invert : {false, true}) {
+                const std::string plain =
+                    ConvertWithStyle(Language::Assembler, base, invert, false, {name, false});
+                std::string safe =
+                    ConvertWithStyle(Language::Assembler, base, invert, false, {name, true});
+                const std::string stem = name.empty() ? "desenho" : name;
+                EXPECT_EQ(safe.rfind(head(stem + "_1") + "    RETLW   ", 0), 0u) << name;
+                for (int bank = 1; bank <= 6; ++bank) {
+                    const std::string label = stem + "_" + std::to_string(bank);
+                    ASSERT_NE(safe.find(head(label)), std::string::npos) << label;
+                    safe = ReplacedEverywhere(safe, head(label), shortHead(label));
+                }
+                EXPECT_EQ(safe, plain) << name << invert;
+            }
+        }
+    }
+    // Values alone have no table head.
+    EXPECT_EQ(
+        ConvertWithStyle(Language::Assembler, NumberBase::Hexadecimal, false, true, {"", true}),
+        ConvertWithStyle(Language::Assembler, NumberBase::Hexadecimal, false, true, {}));
+}
+
+TEST(TableNamesTest, NamesThatServeBothLanguages) {
+    for (const char *good : {"logo", "Logo2", "_x", "a_b_c", "abcdefghijklmnopqrstuvwx"})
+        EXPECT_EQ(TableNameProblem(good), std::nullopt) << good;
+    const std::string rule = "o nome das tabelas vale em C e em Assembler com até 24 letras sem "
+                             "acento, algarismos e _, sem começar com algarismo";
+    const struct {
+        const char *name;
+        std::string problem;
+    } bad[] = {
+        {"", "o nome está vazio; " + rule},
+        {"1logo", "\"1logo\" não serve: " + rule},
+        {"meu-logo", "\"meu-logo\" não serve: " + rule},
+        {"meu logo", "\"meu logo\" não serve: " + rule},
+        {"ação", "\"ação\" não serve: " + rule},
+        {"abcdefghijklmnopqrstuvwxy", "\"abcdefghijklmnopqrstuvwxy\" não serve: " + rule},
+        {"a;b", "\"a;b\" não serve: " + rule},
+    };
+    for (const auto &c : bad)
+        EXPECT_EQ(TableNameProblem(c.name), c.problem) << c.name;
+}
+
+TEST(TableNamesTest, FileNamesBecomeNames) {
+    const struct {
+        const char *path;
+        const char *name;
+    } cases[] = {
+        {"logo.bmp", "logo"},     {"fotos/v1.0/logo.png", "logo"},
+        {"/tmp/logo", "logo"},    {"minha foto.bmp", "minha_foto"},
+        {"ação.bmp", "a__o"},     // one "_" per character, not per byte
+        {"\xFF\xFEx.bmp", "__x"}, // and one per byte that is not UTF-8
+        {"2024.bmp", "_2024"},    {"quadro.01.bmp", "quadro_01"},
+        {".bmp", "_bmp"}, // a hidden file's dot is no extension
+        {"-.bmp", "_"},           {"abcdefghijklmnopqrstuvwxyz.bmp", "abcdefghijklmnopqrstuvwx"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TableNameForFile(c.path), c.name) << c.path;
+        EXPECT_EQ(TableNameProblem(TableNameForFile(c.path)), std::nullopt) << c.path;
+    }
+}
+
+// What comes from a file's name cannot end the comment, splice the next line into it, or
+// reorder what an editor shows.
+TEST(TableNamesTest, CommentLinesHoldTheFileNameSafely) {
+    const struct {
+        Language language;
+        const char *file;
+        const char *line;
+    } cases[] = {
+        {Language::C, "logo.bmp", "// logo.bmp\r\n"},
+        {Language::Assembler, "logo.bmp", "; logo.bmp\r\n"},
+        {Language::C, "fotos/ação.bmp", "// fotos/ação.bmp\r\n"},
+        {Language::C, "a\nint x;.bmp", "// a?int x;.bmp\r\n"},
+        {Language::Assembler, "a\r\n    GOTO 0.bmp", "; a??    GOTO 0.bmp\r\n"},
+        {Language::C, "pasta\\", "// pasta/\r\n"},
+        {Language::C, "C:\\fotos\\logo.bmp", "// C:/fotos/logo.bmp\r\n"},
+        {Language::C,
+         "a\xE2\x80\xAE"
+         "pmb.bmp",
+         "// a?pmb.bmp\r\n"},
+        {Language::C,
+         "a\xC2\x85"
+         "b",
+         "// a?b\r\n"},
+        {Language::C,
+         "a\xFF"
+         "b",
+         "// a?b\r\n"},
+        {Language::C, "a\x1B[2Jb", "// a?[2Jb\r\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PictureComment(c.language, c.file), c.line) << c.file;
+}
 
 } // namespace
 } // namespace velabrin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "code_options.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velabrin {
+
+// The page-safe assembler form adds "_6_dados" to a name, and MPASM reads 32 characters of a
+// label: 24 keep every label whole there, and are far more than a name needs.
+constexpr std::size_t kTableNameLimit = 24;
+
+// Why `name` cannot name the tables in both C and PIC assembler (a Portuguese phrase that says
+// what is allowed), or nothing when it can.
+std::optional<std::string> TableNameProblem(std::string_view name);
+
+// The tables' name for a picture file: its base name without the extension, every other
+// character than a letter, a digit or "_" turned into "_", a "_" before a leading digit, cut to
+// kTableNameLimit.
+std::string TableNameForFile(std::string_view path);
+
+// The comment line, CR LF ended, that names a picture's file before its tables. The file's name
+// is outside input: nothing in it can end the comment or carry code onto the next line, and
+// characters that would show the code in another order than the compiler reads it are replaced.
+std::string PictureComment(Language language, std::string_view fileName);
+
+} // namespace velabrin
