@@ -1,5 +1,7 @@
 #include "convert_arguments.h"
 
+#include "table_names.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -8,10 +10,11 @@
 namespace velabrin {
 
 const char *const kConvertHelp =
-    "Uso: velabrin-convert [--asm] [--decimal] [--invert] [--image-only] [--lf]\n"
-    "                        [-o ARQUIVO] [IMAGEM]\n"
+    "Uso: velabrin-convert [--asm [--page-safe]] [--decimal] [--invert] [--image-only]\n"
+    "                        [--lf] [--name NOME] [-o ARQUIVO] [IMAGEM]\n"
+    "     velabrin-convert [opções do código] [-o ARQUIVO] IMAGEM IMAGEM...\n"
     "     velabrin-convert --preview [--invert] [-o ARQUIVO] [IMAGEM]\n"
-    "     velabrin-convert --decode [--invert] [--preview] -o IMAGEM.bmp CÓDIGO\n"
+    "     velabrin-convert --decode [--invert] [--preview] [--name NOME] -o IMAGEM.bmp CÓDIGO\n"
     "     velabrin-convert --prepare [--fill] [--threshold N] [--preview] -o IMAGEM.bmp IMAGEM\n"
     "\n"
     "Converte uma imagem preto e branco no código de um LCD gráfico 84 × 48 (LPH7XXX):\n"
@@ -19,12 +22,20 @@ const char *const kConvertHelp =
     "\n"
     "  IMAGEM        arquivo da imagem (bitmap BMP, PNG, GIF, JPEG ou ícone); sem IMAGEM,\n"
     "                a imagem de início do programa;\n"
-    "                \"-\" lê a imagem da entrada padrão\n"
+    "                \"-\" lê a imagem da entrada padrão; com várias, um só texto traz os\n"
+    "                seis bancos de cada uma, com o nome do arquivo num comentário antes,\n"
+    "                e as tabelas levam o nome do arquivo (foto.bmp: foto1 a foto6 em C,\n"
+    "                foto_1 a foto_6 em Assembler)\n"
     "  --asm         código em Assembler (tabelas RETLW); sem esta opção, código em C\n"
     "  --decimal     números em decimal; sem esta opção, em hexadecimal\n"
     "  --invert      inverte a imagem (um bit 1 passa a ser um pixel claro)\n"
     "  --image-only  somente o código da imagem, sem declarações nem instruções de tabela\n"
     "  --lf          termina as linhas com LF em vez de CR LF\n"
+    "  --name NOME   as tabelas se chamam NOME1 a NOME6 em C e NOME_1 a NOME_6 em\n"
+    "                Assembler, em vez de grafico e desenho: letras sem acento,\n"
+    "                algarismos e _, até 24, sem começar com algarismo; com --decode,\n"
+    "                a imagem a ler de um código que traz várias\n"
+    "  --page-safe   com --asm, tabelas que funcionam em qualquer endereço (veja abaixo)\n"
     "  --preview     mostra o que o LCD exibirá (# aceso, . apagado) em vez do código\n"
     "                ou da imagem\n"
     "  -o ARQUIVO    grava o resultado em ARQUIVO em vez da saída padrão (\"-o -\":\n"
@@ -44,6 +55,13 @@ const char *const kConvertHelp =
     "  --            o que vem depois é nome de arquivo, mesmo que comece com \"-\"\n"
     "  --help        mostra esta ajuda\n"
     "  --version     mostra a versão\n"
+    "\n"
+    "Tabelas em Assembler: ADDWF PCL,F soma a coluna só ao byte baixo do contador de\n"
+    "programa; o alto vem de PCLATH. Por isso uma tabela comum não pode cruzar um limite\n"
+    "de 256 palavras (cada uma tem 87) e quem a chama acerta PCLATH antes do CALL. Com\n"
+    "--page-safe, cada tabela calcula PCLATH do seu próprio endereço, com o vai-um do\n"
+    "byte baixo, e volta o valor certo onde quer que fique (92 palavras; PCLATH fica\n"
+    "com a página da tabela).\n"
     "\n"
     "Uma opção que não vale para o que foi pedido (--asm com --decode, --invert com\n"
     "--prepare, -o repetido) é erro de uso: nenhuma é ignorada em silêncio.\n"
@@ -72,6 +90,8 @@ std::string Translate(const CLI::ParseError &error) {
         return "--" + text.substr(0, text.find(' ')) + " não leva valor";
     if (text.rfind("-o:", 0) == 0)
         return "falta o nome do arquivo depois de -o";
+    if (text.rfind("--name:", 0) == 0)
+        return "falta o nome depois de --name";
     if (text.rfind("--threshold:", 0) == 0)
         return "falta o número depois de --threshold";
     return text;
@@ -117,7 +137,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     app.allow_extras();
 
     bool assembler = false, decimal = false, decode = false, prepare = false;
-    std::vector<std::string> outputs, thresholds, inputs;
+    std::vector<std::string> outputs, thresholds, names, inputs;
     const auto flag = [&app](const char *name, bool &value) {
         return app.add_flag(name, value)->disable_flag_override();
     };
@@ -126,6 +146,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     CLI::Option *invertFlag = flag("--invert", parsed.invert);
     CLI::Option *imageOnlyFlag = flag("--image-only", parsed.imageOnly);
     CLI::Option *lfFlag = flag("--lf", parsed.lf);
+    CLI::Option *pageSafeFlag = flag("--page-safe", parsed.pageSafe);
     CLI::Option *previewFlag = flag("--preview", parsed.preview);
     CLI::Option *decodeFlag = flag("--decode", decode);
     CLI::Option *prepareFlag = flag("--prepare", prepare);
@@ -134,14 +155,18 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     CLI::Option *thresholdOption =
         app.add_option("--threshold", thresholds)->allow_extra_args(false);
     app.add_option("-o", outputs)->allow_extra_args(false);
+    CLI::Option *nameOption = app.add_option("--name", names)->allow_extra_args(false);
     app.add_option("input", inputs);
 
     // Every option either applies to the task asked for or is refused: code options shape
     // code, which decoding, preparing and the preview do not write; inverting a prepared
     // picture would only make the prepared bitmap a negative of what it should show.
     decodeFlag->excludes(prepareFlag);
-    for (CLI::Option *codeOption : {asmFlag, decimalFlag, imageOnlyFlag, lfFlag})
+    for (CLI::Option *codeOption : {asmFlag, decimalFlag, imageOnlyFlag, lfFlag, pageSafeFlag})
         codeOption->excludes(decodeFlag)->excludes(prepareFlag)->excludes(previewFlag);
+    // Values alone have no table instructions to make safe, and no tables to name.
+    pageSafeFlag->needs(asmFlag)->excludes(imageOnlyFlag);
+    nameOption->excludes(prepareFlag)->excludes(imageOnlyFlag);
     invertFlag->excludes(prepareFlag);
     fillFlag->needs(prepareFlag);
     thresholdOption->needs(prepareFlag);
@@ -176,12 +201,23 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         line.problem = "--threshold só pode aparecer uma vez";
         return line;
     }
-    if (inputs.size() > 1) {
-        line.problem = "só uma imagem por vez: \"" + inputs[1] + "\" sobra";
+    if (names.size() > 1) {
+        line.problem = "--name só pode aparecer uma vez";
         return line;
     }
-    if (!inputs.empty() && inputs[0].empty()) {
+    if (!names.empty()) {
+        if (auto problem = TableNameProblem(names[0])) {
+            line.problem = "--name: " + *problem;
+            return line;
+        }
+        parsed.name = names[0];
+    }
+    if (std::find(inputs.begin(), inputs.end(), "") != inputs.end()) {
         line.problem = "o nome do arquivo de entrada está vazio";
+        return line;
+    }
+    if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
+        line.problem = "a entrada padrão só pode ser lida uma vez";
         return line;
     }
     if (!outputs.empty() && outputs[0].empty()) {
@@ -199,14 +235,31 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     parsed.task = decode ? Task::Decode : prepare ? Task::Prepare : Task::Convert;
     parsed.language = assembler ? Language::Assembler : Language::C;
     parsed.base = decimal ? NumberBase::Decimal : NumberBase::Hexadecimal;
-    if (!inputs.empty())
-        parsed.input = inputs[0];
+    parsed.inputs = inputs;
     if (!outputs.empty())
         parsed.output = outputs[0];
 
+    if (inputs.size() > 1) {
+        // Each picture names its own tables; one name for them all would repeat every symbol.
+        if (parsed.name)
+            line.problem = "--name vale para uma imagem só: com várias, as tabelas de cada uma "
+                           "levam o nome do seu arquivo";
+        else if (parsed.preview || parsed.task != Task::Convert)
+            line.problem = std::string(parsed.task == Task::Decode    ? "--decode"
+                                       : parsed.task == Task::Prepare ? "--prepare"
+                                                                      : "--preview") +
+                           " lê um arquivo por vez: \"" + inputs[1] + "\" sobra";
+        if (!line.problem.empty())
+            return line;
+    }
+    if (parsed.name && parsed.preview && parsed.task == Task::Convert) {
+        line.problem = "--name e --preview não vão juntos";
+        return line;
+    }
+
     if (parsed.task != Task::Convert) {
         const std::string task = parsed.task == Task::Decode ? "--decode" : "--prepare";
-        if (!parsed.input)
+        if (parsed.inputs.empty())
             line.problem = task + ": falta o arquivo de " +
                            (parsed.task == Task::Decode ? "código" : "imagem");
         // A bitmap is no text for a terminal: it goes to standard output only when asked.

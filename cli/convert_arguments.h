@@ -20,10 +20,13 @@ struct ConvertArguments {
     bool invert = false;
     bool imageOnly = false;
     bool lf = false;
+    bool pageSafe = false;
+    std::optional<std::string> name; // the tables', or the picture --decode picks
     bool preview = false;
     bool fill = false;
     std::optional<int> threshold;
-    std::optional<std::string> input; // nothing: the start-up picture; "-": standard input
+    // None: the start-up picture; "-": standard input. Only a conversion takes more than one.
+    std::vector<std::string> inputs;
     std::optional<std::string> output; // nothing or "-": standard output
 };
 

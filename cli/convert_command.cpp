@@ -13,6 +13,7 @@
 #include "picture_preparation.h"
 #include "sample_picture.h"
 #include "spooled_input.h"
+#include "table_names.h"
 #include "terminal_text.h"
 #include "velabrin_version.h"
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
 namespace velabrin {
@@ -52,6 +54,12 @@ std::string ToLf(const std::string &text) {
         result += text[i];
     }
     return result;
+}
+
+std::optional<std::string> FirstInput(const ConvertArguments &arguments) {
+    if (arguments.inputs.empty())
+        return std::nullopt;
+    return arguments.inputs.front();
 }
 
 std::string InputName(const std::optional<std::string> &input) {
@@ -113,13 +121,14 @@ std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResu
     if (!input || *input == "-" || loaded.error() != BitmapError::UnknownPictureKind)
         return loaded.reason();
     const auto read = ReadSmallFile(std::filesystem::u8path(*input), kCodeSizeLimit);
-    if (const auto *text = std::get_if<std::string>(&read); text && ReadCode(*text).ok())
+    if (const auto *text = std::get_if<std::string>(&read);
+        text && ReadCode(*text).problem != CodeReading::Problem::Code)
         return loaded.reason() + "; é código do Velabrin: para ler a imagem dele, use --decode";
     return loaded.reason();
 }
 
 // The surface's corner of the picture asked for, or nothing once the reason is reported.
-std::optional<Picture> LoadInput(const ConvertArguments &arguments, std::istream &in,
+std::optional<Picture> LoadInput(const std::optional<std::string> &input, std::istream &in,
                                  std::ostream &err) {
     std::optional<Picture> picture;
     const auto keep = [&](ByteSource &source, PictureKind kind) -> std::optional<LoadFailure> {
@@ -129,9 +138,8 @@ std::optional<Picture> LoadInput(const ConvertArguments &arguments, std::istream
         picture = builder.take();
         return std::nullopt;
     };
-    if (auto failure = DecodeInput(arguments.input, in, keep)) {
-        Report(err, InputName(arguments.input) + ": " +
-                        WhyNoPicture(arguments.input, LoadResult(std::move(*failure))));
+    if (auto failure = DecodeInput(input, in, keep)) {
+        Report(err, InputName(input) + ": " + WhyNoPicture(input, LoadResult(std::move(*failure))));
         return std::nullopt;
     }
     return picture;
@@ -142,7 +150,7 @@ struct Conversion {
     std::vector<std::uint8_t> bytes;
 };
 
-Conversion Convert(Picture picture, const ConvertArguments &arguments) {
+Conversion Convert(Picture picture, const ConvertArguments &arguments, TableStyle style = {}) {
     GeneratorState state;
     PictureSurface surface(kWhite);
     surface.SetPicture(std::move(picture));
@@ -150,6 +158,7 @@ Conversion Convert(Picture picture, const ConvertArguments &arguments) {
                                    arguments.imageOnly);
     StringCodeText code;
     Generator generator(state, surface, options, code);
+    generator.SetTableStyle(std::move(style));
     generator.ConvertImage();
     return {code.text(), generator.bytes()};
 }
@@ -184,15 +193,18 @@ int WriteResult(const ConvertArguments &arguments, std::string_view data, std::o
     return kExitSuccess;
 }
 
-// Writing the result over the file it comes from would lose the file, so that is refused
+// Writing the result over a file it comes from would lose the file, so that is refused
 // before anything is read. Standard input counts too when it was redirected from the file.
-bool OutputIsInput(const ConvertArguments &arguments) {
-    if (!arguments.output || *arguments.output == "-" || !arguments.input)
-        return false;
+std::optional<std::string> InputUnderOutput(const ConvertArguments &arguments) {
+    if (!arguments.output || *arguments.output == "-")
+        return std::nullopt;
     const std::filesystem::path output = std::filesystem::u8path(*arguments.output);
-    if (*arguments.input != "-")
-        return IsSameFile(std::filesystem::u8path(*arguments.input), output);
-    return KindOfDescriptor(0) == PathKind::Regular && IsSameFile(0, output);
+    for (const std::string &input : arguments.inputs) {
+        if (input != "-" ? IsSameFile(std::filesystem::u8path(input), output)
+                         : KindOfDescriptor(0) == PathKind::Regular && IsSameFile(0, output))
+            return input;
+    }
+    return std::nullopt;
 }
 
 std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {
@@ -201,16 +213,27 @@ std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {
 
 int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
            std::ostream &err) {
-    const std::string name = InputName(arguments.input);
+    const std::string &input = arguments.inputs.front();
+    const std::string name = InputName(input);
     std::string text, reason;
-    if (!ReadCodeText(*arguments.input, in, text, reason)) {
+    if (!ReadCodeText(input, in, text, reason)) {
         Report(err, name + ": " + reason);
         return kExitFailure;
     }
-    const CodeReading reading = ReadCode(text);
-    if (!reading.ok()) {
+    const CodeReading reading =
+        arguments.name ? ReadCode(text, std::string_view(*arguments.name)) : ReadCode(text);
+    switch (reading.problem) {
+    case CodeReading::Problem::None:
+        break;
+    case CodeReading::Problem::Code:
         // FILE:LINE: lets editors and build logs jump to the line.
         Report(err, name + ":" + std::to_string(reading.line) + ": " + reading.reason);
+        return kExitFailure;
+    case CodeReading::Problem::SeveralPictures:
+        Report(err, name + ": " + reading.reason + "; escolha uma com --name NOME");
+        return kExitFailure;
+    case CodeReading::Problem::UnknownName:
+        Report(err, name + ": " + reading.reason);
         return kExitFailure;
     }
     if (arguments.preview)
@@ -228,9 +251,9 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
         preparation.emplace(options, kind);
         return DecodePicture(source, kind, *preparation);
     };
-    if (auto failure = DecodeInput(arguments.input, in, prepare)) {
-        Report(err, InputName(arguments.input) + ": " +
-                        WhyNoPicture(arguments.input, LoadResult(std::move(*failure))));
+    const std::optional<std::string> input = FirstInput(arguments);
+    if (auto failure = DecodeInput(input, in, prepare)) {
+        Report(err, InputName(input) + ": " + WhyNoPicture(input, LoadResult(std::move(*failure))));
         return kExitFailure;
     }
     const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(preparation->result());
@@ -244,14 +267,48 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
 
 int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
                    std::ostream &err) {
-    std::optional<Picture> picture = LoadInput(arguments, in, err);
+    const std::optional<std::string> input = FirstInput(arguments);
+    std::optional<Picture> picture = LoadInput(input, in, err);
     if (!picture)
         return kExitFailure;
-    const Conversion conversion = Convert(std::move(*picture), arguments);
+    const Conversion conversion =
+        Convert(std::move(*picture), arguments, {arguments.name.value_or(""), arguments.pageSafe});
     const std::string text = arguments.preview ? PreviewText(conversion.bytes)
                              : arguments.lf    ? ToLf(conversion.code)
                                                : conversion.code;
     return WriteResult(arguments, text, out, err);
+}
+
+// Each picture's tables in turn, named after its file, behind a comment line naming the file.
+// Every name is known before any picture is read, and every picture is read before anything is
+// written: a firmware build gets the whole file or none of it.
+int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
+                    std::ostream &err) {
+    const std::string defaultName = arguments.language == Language::C ? "grafico" : "desenho";
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::size_t> named;
+    for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
+        const std::string &input = arguments.inputs[i];
+        names.push_back(input == "-" ? std::string() : TableNameForFile(input));
+        const auto [first, unique] =
+            named.emplace(names.back().empty() ? defaultName : names.back(), i);
+        if (!unique) {
+            Report(err, InputName(arguments.inputs[first->second]) + " e " + InputName(input) +
+                            " dariam o mesmo nome às tabelas, " + first->first +
+                            "; renomeie um dos arquivos");
+            return kExitFailure;
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
+        const std::string &input = arguments.inputs[i];
+        std::optional<Picture> picture = LoadInput(input, in, err);
+        if (!picture)
+            return kExitFailure;
+        text += PictureComment(arguments.language, InputName(input));
+        text += Convert(std::move(*picture), arguments, {names[i], arguments.pageSafe}).code;
+    }
+    return WriteResult(arguments, arguments.lf ? ToLf(text) : text, out, err);
 }
 
 } // namespace
@@ -270,9 +327,11 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
     if (!line.problem.empty())
         return UsageError(err, line.problem);
     const ConvertArguments &parsed = line.arguments;
-    if (OutputIsInput(parsed)) {
-        Report(err, *parsed.output + ": é o próprio arquivo de entrada; grave o resultado em " +
-                        "outro arquivo");
+    if (auto input = InputUnderOutput(parsed)) {
+        Report(err, *parsed.output +
+                        (parsed.inputs.size() > 1 ? ": é uma das imagens de entrada"
+                                                  : ": é o próprio arquivo de entrada") +
+                        "; grave o resultado em outro arquivo");
         return kExitFailure;
     }
     switch (parsed.task) {
@@ -283,6 +342,8 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
     case Task::Convert:
         break;
     }
+    if (parsed.inputs.size() > 1)
+        return ConvertPictures(parsed, in, out, err);
     return ConvertPicture(parsed, in, out, err);
 }
 

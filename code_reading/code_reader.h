@@ -1,24 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velabrin {
 
-// The six banks' column bytes read back from code in any layout the conversion writes: C with
-// or without declarations, assembler with or without table instructions, hexadecimal or
-// decimal, CR LF or LF, and edited by hand within reason (spacing, comments, a missing last
-// empty line). On failure, the line and the reason; never a partial set of bytes.
+// The six banks' column bytes of one picture read back from code in any layout the conversion
+// writes: C with or without declarations, assembler with or without table instructions (the
+// page-safe ones too), hexadecimal or decimal, CR LF or LF, and edited by hand within reason
+// (spacing, comments, a missing last empty line). Code written for several pictures holds each
+// one's six tables under its own name; one of them is read when it is named. On failure, the
+// reason; never a partial set of bytes.
 struct CodeReading {
-    std::vector<std::uint8_t> bytes; // 6 × 84, bank by bank; empty on failure
-    int line = 0;                    // from 1; where the text stops being such code
-    std::string reason;              // a Portuguese phrase, without the file's name or line
+    enum class Problem {
+        None,
+        Code,            // the text is not such code: `line` says where it stops being
+        SeveralPictures, // sound code, but for more than one picture and none was named
+        UnknownName,     // sound code, without the picture named
+    };
 
-    bool ok() const { return reason.empty(); }
+    std::vector<std::uint8_t> bytes; // 6 × 84, bank by bank; empty on failure
+    // The pictures' names in the order of the text, whenever its tables were read whole; empty
+    // when its one picture has none (tables named by hand, or values without declarations).
+    std::vector<std::string> names;
+    Problem problem = Problem::None;
+    int line = 0;       // from 1, for Problem::Code; 0 otherwise
+    std::string reason; // a Portuguese phrase, without the file's name or line
+
+    bool ok() const { return problem == Problem::None; }
 };
 
-CodeReading ReadCode(std::string_view text);
+// `name` picks a picture by its tables' name (foto for foto1 … foto6); without it, the text
+// must hold one picture.
+CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name = std::nullopt);
 
 } // namespace velabrin

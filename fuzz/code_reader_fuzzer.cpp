@@ -1,5 +1,6 @@
 // libFuzzer entry point for reading generated code back: any text must give either six whole
-// banks or a line and a reason, never a crash, a sanitizer report or a hang.
+// banks, or the pictures' names when it holds several, or a line and a reason; never a crash, a
+// sanitizer report or a hang.
 
 #include "code_reader.h"
 #include "display_picture.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -31,14 +33,34 @@ void Require(bool holds, const char *promise) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const CodeReading reading = ReadCode(text);
-    if (!reading.ok()) {
+    const std::size_t wholeBanks = static_cast<std::size_t>(kBankCount * kBankColumns);
+    if (!reading.ok())
         Require(reading.bytes.empty(), "a refusal gives no bytes");
+    if (reading.problem == CodeReading::Problem::Code) {
+        Require(reading.names.empty(), "code refused gives no names");
         const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
         Require(reading.line >= 1 && reading.line <= lines, "a refusal names a line of the text");
         return 0;
     }
-    Require(reading.bytes.size() == static_cast<std::size_t>(kBankCount * kBankColumns),
-            "code read whole gives six banks of 84 bytes");
+    if (reading.problem == CodeReading::Problem::SeveralPictures) {
+        Require(reading.names.size() >= 2, "several pictures have their names");
+        // Names are identifiers, with no comma of their own.
+        Require(std::count(reading.reason.begin(), reading.reason.end(), ',') < 20,
+                "a reason lists at most 20 names");
+        // The first and last stand for the rest.
+        for (const std::string &name : {reading.names.front(), reading.names.back()}) {
+            const CodeReading picked = ReadCode(text, std::string_view(name));
+            Require(picked.ok() && picked.bytes.size() == wholeBanks,
+                    "each picture named is read by its name");
+        }
+        return 0;
+    }
+    Require(reading.ok(), "without a name, only the code or several pictures are refused");
+    Require(reading.bytes.size() == wholeBanks, "code read whole gives six banks of 84 bytes");
+    Require(reading.names.size() <= 1, "code read without a name holds one picture");
+    if (!reading.names.empty())
+        Require(ReadCode(text, std::string_view(reading.names[0])).bytes == reading.bytes,
+                "the one picture reads alike by its name");
 
     // The picture made from the bytes converts to code that reads back as the same bytes.
     const auto pixels = DisplayFromBytes(reading.bytes, false);

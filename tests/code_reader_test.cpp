@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,50 @@ std::vector<Options> EveryOptionSet() {
     return sets;
 }
 
+std::string ReplaceAll(std::string text, const std::string &piece, const std::string &with) {
+    for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += with.size())
+        text.replace(at, piece.size(), with);
+    return text;
+}
+
+// Texts for named tables, several pictures and page-safe tables, put together from one-picture
+// conversions as the program writes them.
+
+// The tables under `name`: C arrays name1 … name6, assembler tables name_1 … name_6.
+std::string Renamed(const std::string &code, Language language, const std::string &name) {
+    return language == Language::C ? ReplaceAll(code, "char const grafico", "char const " + name)
+                                   : ReplaceAll(code, "desenho_", name + "_");
+}
+
+// The assembler tables named `name` in the form that sets PCLATH from their data label's
+// address, so that they work across a page boundary. CR LF line ends.
+std::string PageSafe(std::string code, const std::string &name) {
+    for (int bank = 1; bank <= 6; ++bank) {
+        const std::string label = name + "_" + std::to_string(bank);
+        const std::string data = label + "_dados";
+        code = ReplaceAll(code, label + "\r\n    MOVF    coluna,W\r\n    ADDWF   PCL,F\r\n\r\n",
+                          label + "\r\n    MOVLW   HIGH " + data +
+                              "\r\n    MOVWF   PCLATH\r\n    MOVLW   LOW " + data +
+                              "\r\n    ADDWF   coluna,W\r\n    BTFSC   STATUS,C\r\n"
+                              "    INCF    PCLATH,F\r\n    MOVWF   PCL\r\n\r\n" +
+                              data + "\r\n");
+    }
+    return code;
+}
+
+// Each picture's comment line naming its file, then its tables.
+std::string Together(Language language,
+                     const std::vector<std::pair<std::string, std::string>> &pictures) {
+    std::string text;
+    for (const auto &[name, code] : pictures)
+        text += (language == Language::C ? "// " : "; ") + name + ".bmp\r\n" + code;
+    return text;
+}
+
+std::string WithoutCR(const std::string &text) {
+    return ReplaceAll(text, "\r", "");
+}
+
 // picture -> code -> picture -> code, for every option set: the code read back gives the bytes
 // that were written, and the picture made from them converts to the very same text.
 TEST(CodeReaderTest, RoundTripsEveryOptionSet) {
@@ -126,6 +171,56 @@ TEST(CodeReaderTest, RoundTripsEveryOptionSet) {
             ASSERT_TRUE(pixels);
             const Conversion second = Convert(Decoded(EncodeDisplayBitmap(*pixels)), options);
             EXPECT_EQ(second.code, first.code);
+        }
+    }
+}
+
+// Several pictures in one text, each under its own name, in every layout that has tables and in
+// the page-safe assembler tables: each picture asked for by name gives its own bytes, and one
+// picture alone needs no name, whether it has the default one or another.
+TEST(CodeReaderTest, ReadsEachPictureOfSeveral) {
+    const auto pictures = RoundTripPictures();
+    const std::vector<std::string> names = {"foto", "icone", "seta"};
+    for (const Options &options : EveryOptionSet()) {
+        for (bool pageSafe : {false, true}) {
+            if (options.imageOnly || (pageSafe && options.language == Language::C))
+                continue;
+            SCOPED_TRACE(Describe(options) + (pageSafe ? " page-safe" : ""));
+            const auto written = [&](const std::string &crlf) {
+                return options.lf ? WithoutCR(crlf) : crlf;
+            };
+            Options crlf = options;
+            crlf.lf = false;
+            std::vector<std::pair<std::string, std::string>> codes;
+            std::vector<std::vector<std::uint8_t>> bytes;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const Conversion conversion = Convert(pictures[i].second, crlf);
+                const std::string code = Renamed(conversion.code, options.language, names[i]);
+                codes.emplace_back(names[i], pageSafe ? PageSafe(code, names[i]) : code);
+                bytes.push_back(conversion.bytes);
+            }
+
+            const std::string several = written(Together(options.language, codes));
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const CodeReading reading = ReadCode(several, names[i]);
+                ASSERT_TRUE(reading.ok())
+                    << names[i] << ": " << reading.line << ": " << reading.reason;
+                EXPECT_EQ(reading.bytes, bytes[i]) << names[i];
+                EXPECT_EQ(reading.names, names);
+            }
+
+            const CodeReading alone = ReadCode(written(Together(options.language, {codes[1]})));
+            ASSERT_TRUE(alone.ok()) << alone.line << ": " << alone.reason;
+            EXPECT_EQ(alone.bytes, bytes[1]);
+            EXPECT_EQ(alone.names, std::vector<std::string>{"icone"});
+
+            const std::string defaultName = options.language == Language::C ? "grafico" : "desenho";
+            const std::string plain = Convert(pictures[0].second, crlf).code;
+            const CodeReading byDefaultName =
+                ReadCode(written(pageSafe ? PageSafe(plain, defaultName) : plain), defaultName);
+            ASSERT_TRUE(byDefaultName.ok()) << byDefaultName.line << ": " << byDefaultName.reason;
+            EXPECT_EQ(byDefaultName.bytes, bytes[0]);
+            EXPECT_EQ(byDefaultName.names, std::vector<std::string>{defaultName});
         }
     }
 }
@@ -151,6 +246,8 @@ TEST(CodeReaderTest, ReadsEveryLayoutFixture) {
         {"sample_c_decimal_image_only.txt", expected},
         {"sample_asm.txt", expected},
         {"sample_asm_decimal_inverted_image_only.txt", inverted},
+        {"sample_asm_page_safe.txt", expected},
+        {"sample_asm_page_safe_decimal_inverted_logo.txt", inverted},
         {"decode_hand_edited_c.txt", expected},
         {"decode_hand_edited_asm.txt", expected},
     };
@@ -213,6 +310,21 @@ TEST(CodeReaderTest, ToleratesEditsWithinReason) {
          }()},
         {"assembler with a comment line inside a bank",
          std::string(asmBare).insert(asmBare.find("   .129\r\n") + 9, "; meio\r\n")},
+        {"page-safe assembler tables", PageSafe(asmTable, "desenho")},
+        {"page-safe assembler in lower case, the data labels with colons",
+         [&] {
+             std::string text = PageSafe(asmTable, "desenho");
+             for (const char *mnemonic : {"MOVLW", "MOVWF", "ADDWF", "BTFSC", "INCF", "RETLW"}) {
+                 std::string lower = mnemonic;
+                 for (char &ch : lower)
+                     ch = static_cast<char>(ch - 'A' + 'a');
+                 text = ReplaceAll(text, mnemonic, lower);
+             }
+             return ReplaceAll(text, "_dados\r\n    retlw", "_dados:\r\n    retlw");
+         }()},
+        {"a named picture after the comment line with its file",
+         Together(Language::Assembler,
+                  {{"logo", PageSafe(Renamed(asmTable, Language::Assembler, "logo"), "logo")}})},
     };
     const std::vector<std::uint8_t> expected(504, 0x81);
     for (const auto &c : cases) {
@@ -317,7 +429,8 @@ TEST(CodeReaderTest, RefusesWhatIsNotSixBanksOfBytes) {
         {"assembler unclosed radix", ReplaceNth(asmBare, ".1", 4, "H'01"), 5,
          "o número \"H'01\" não tem o apóstrofo que o fecha"},
         {"assembler other instruction", ReplaceNth(asmTable, "RETLW   0x1", 6, "GOTO    0x1"), 11,
-         "a instrução \"GOTO\" não faz parte das tabelas: elas têm só MOVF, ADDWF e RETLW"},
+         "a instrução \"GOTO\" não faz parte das tabelas: elas têm só MOVF, ADDWF, MOVLW, MOVWF, "
+         "BTFSC, INCF e RETLW"},
         {"assembler RETLW without a value", ReplaceNth(asmTable, "RETLW   0x1", 6, "RETLW"), 11,
          "RETLW deve ter um só valor, como RETLW 0x3F ou RETLW .63"},
         {"assembler table instruction among the values",
@@ -350,6 +463,198 @@ TEST(CodeReaderTest, RefusesWhatIsNotSixBanksOfBytes) {
         const CodeReading reading = ReadCode(c.text);
         EXPECT_FALSE(reading.ok()) << c.name;
         EXPECT_TRUE(reading.bytes.empty()) << c.name;
+        EXPECT_EQ(reading.line, c.line) << c.name;
+        EXPECT_EQ(reading.reason, c.reason) << c.name;
+    }
+}
+
+// Code for several pictures read whole, and one picture asked for by its tables' name: a text
+// with several needs a name, and a name the text lacks is refused with the names it has, a
+// bounded list of them.
+TEST(CodeReaderTest, ChoosesOnePictureByName) {
+    using Problem = CodeReading::Problem;
+    const auto cTables = [](const std::string &name, const std::string &value) {
+        return Renamed(UniformText(Layout::CWithCommands, value), Language::C, name);
+    };
+    const auto asmTables = [](const std::string &name, const std::string &value) {
+        return Renamed(UniformText(Layout::AsmWithCommands, value), Language::Assembler, name);
+    };
+    const std::string cThree = Together(Language::C, {{"foto", cTables("foto", "0x1")},
+                                                      {"icone", cTables("icone", "0x2")},
+                                                      {"seta", cTables("seta", "0x3")}});
+    const std::string asmThree =
+        Together(Language::Assembler, {{"foto", asmTables("foto", "0x1")},
+                                       {"icone", asmTables("icone", "0x2")},
+                                       {"seta", asmTables("seta", "0x3")}});
+    const std::string handNamed = [] {
+        std::string text = UniformText(Layout::CWithCommands, "0x4");
+        for (int bank = 1; bank <= 6; ++bank)
+            text = ReplaceAll(text, "grafico" + std::to_string(bank),
+                              std::string("parte_") + static_cast<char>('a' + bank - 1));
+        return text;
+    }();
+    std::vector<std::string> many;
+    std::vector<std::pair<std::string, std::string>> manyCodes;
+    for (int i = 1; i <= 25; ++i) {
+        many.push_back((i < 10 ? "p0" : "p") + std::to_string(i));
+        manyCodes.emplace_back(many.back(), cTables(many.back(), "0x1"));
+    }
+    const std::string manyText = Together(Language::C, manyCodes);
+    const std::string firstTwenty = "p01, p02, p03, p04, p05, p06, p07, p08, p09, p10, p11, p12, "
+                                    "p13, p14, p15, p16, p17, p18, p19, p20 e mais 5";
+    const std::vector<std::string> three = {"foto", "icone", "seta"};
+    const std::vector<std::string> none;
+
+    const struct {
+        const char *name;
+        std::string text;
+        std::optional<std::string> asked;
+        Problem problem;
+        std::string reason;
+        std::vector<std::string> names;
+        std::uint8_t value; // of every byte, when the picture is read
+    } cases[] = {
+        {"C, several pictures, none asked", cThree, std::nullopt, Problem::SeveralPictures,
+         "o código tem 3 imagens: foto, icone, seta", three, 0},
+        {"C, several pictures, the last asked", cThree, "seta", Problem::None, "", three, 0x3},
+        {"C, several pictures, another asked", cThree, "x", Problem::UnknownName,
+         "o código não tem a imagem x; tem foto, icone, seta", three, 0},
+        {"C, a name in other letter case", cThree, "Foto", Problem::UnknownName,
+         "o código não tem a imagem Foto; tem foto, icone, seta", three, 0},
+        {"assembler, several pictures, none asked", asmThree, std::nullopt,
+         Problem::SeveralPictures, "o código tem 3 imagens: foto, icone, seta", three, 0},
+        {"assembler, several pictures, one asked", asmThree, "icone", Problem::None, "", three,
+         0x2},
+        {"one picture under the default name, another asked",
+         UniformText(Layout::AsmWithCommands, "0x1"),
+         "foto",
+         Problem::UnknownName,
+         "o código não tem a imagem foto; tem desenho",
+         {"desenho"},
+         0},
+        {"tables named by hand, none asked", handNamed, std::nullopt, Problem::None, "", none, 0x4},
+        {"tables named by hand, a name asked", handNamed, "parte", Problem::UnknownName,
+         "o código não tem a imagem parte: suas tabelas não têm nome", none, 0},
+        {"C without declarations, a name asked", UniformText(Layout::CImageOnly, "4"), "foto",
+         Problem::UnknownName, "o código não tem a imagem foto: suas tabelas não têm nome", none,
+         0},
+        {"25 pictures, none asked", manyText, std::nullopt, Problem::SeveralPictures,
+         "o código tem 25 imagens: " + firstTwenty, many, 0},
+        {"25 pictures, another asked", manyText, "x", Problem::UnknownName,
+         "o código não tem a imagem x; tem " + firstTwenty, many, 0},
+        {"25 pictures, the last asked", manyText, "p25", Problem::None, "", many, 0x1},
+    };
+    for (const auto &c : cases) {
+        const CodeReading reading =
+            c.asked ? ReadCode(c.text, std::string_view(*c.asked)) : ReadCode(c.text);
+        EXPECT_EQ(reading.problem, c.problem)
+            << c.name << ": " << reading.line << ": " << reading.reason;
+        EXPECT_EQ(reading.reason, c.reason) << c.name;
+        EXPECT_EQ(reading.line, 0) << c.name;
+        EXPECT_EQ(reading.names, c.names) << c.name;
+        const std::vector<std::uint8_t> bytes = c.problem == Problem::None
+                                                    ? std::vector<std::uint8_t>(504, c.value)
+                                                    : std::vector<std::uint8_t>();
+        EXPECT_EQ(reading.bytes, bytes) << c.name;
+    }
+}
+
+// A picture's tables are six, named after it, banks in order; a table out of its place would put
+// a bank on the wrong rows or in another picture. Without declarations nothing says where one
+// picture ends, and more than six banks stay refused.
+TEST(CodeReaderTest, RefusesPicturesWhoseTablesAreOutOfPlace) {
+    // C: the comment line, then tables 1..6 on the even lines; the next picture's comment is on
+    // line 14. Assembler: 93 lines to a table, the second picture's first label on line 561.
+    const auto cTables = [](const std::string &name) {
+        return Renamed(UniformText(Layout::CWithCommands, "0x1"), Language::C, name);
+    };
+    const auto asmTables = [](const std::string &name) {
+        return Renamed(UniformText(Layout::AsmWithCommands, "0x1"), Language::Assembler, name);
+    };
+    const auto swapped = [](std::string text, const std::string &one, const std::string &other) {
+        text = ReplaceAll(text, one, "@");
+        text = ReplaceAll(text, other, one);
+        return ReplaceAll(text, "@", other);
+    };
+    const std::string twoC =
+        Together(Language::C, {{"foto", cTables("foto")}, {"icone", cTables("icone")}});
+    const std::string twoAsm =
+        Together(Language::Assembler, {{"foto", asmTables("foto")}, {"icone", asmTables("icone")}});
+    const std::string pageSafe = PageSafe(UniformText(Layout::AsmWithCommands, "0x1"), "desenho");
+    const std::string cBare = UniformText(Layout::CImageOnly, "1");
+    const std::string asmBare = UniformText(Layout::AsmImageOnly, ".1");
+    const struct {
+        const char *name;
+        std::string text;
+        int line;
+        std::string reason;
+    } cases[] = {
+        {"C that is not ours, a name ending in a digit", "int x2 = 5;\r\n", 1,
+         "não parece código do Velabrin: esperava \"{\" na declaração da tabela x2, e não "
+         "\"5\""},
+        {"C, a picture with five tables before the next",
+         Together(Language::C,
+                  {{"foto", FirstLines(cTables("foto"), 10)}, {"icone", cTables("icone")}}),
+         13, "a imagem foto tem só 5 tabelas antes da tabela icone1; são 6, uma por banco"},
+        {"C, the last picture with five tables",
+         Together(Language::C,
+                  {{"foto", cTables("foto")}, {"icone", FirstLines(cTables("icone"), 10)}}),
+         23, "a imagem icone tem só 5 tabelas; são 6, uma por banco"},
+        {"C, a picture with seven tables", twoC + FirstLines(cTables("icone"), 1), 27,
+         "a imagem icone tem mais de 6 tabelas; são uma por banco"},
+        {"C, banks out of order in the second picture", swapped(twoC, "icone2", "icone3"), 17,
+         "a tabela icone3 está no lugar do banco 2: as tabelas vêm em ordem, de icone1 a icone6"},
+        {"C, a picture that starts past its first bank",
+         Together(Language::C,
+                  {{"foto", cTables("foto")},
+                   {"icone", cTables("icone").substr(cTables("icone").find("char const icone2"))}}),
+         15,
+         "a tabela icone2 está no lugar do banco 1: as tabelas vêm em ordem, de icone1 a icone6"},
+        {"C, another picture's table among the banks",
+         Together(Language::C, {{"foto", ReplaceNth(cTables("foto"), "foto4", 0, "icone4")}}), 8,
+         "a imagem foto tem só 3 tabelas antes da tabela icone4; são 6, uma por banco"},
+        {"C, two pictures of one name", twoC + Together(Language::C, {{"foto", cTables("foto")}}),
+         28, "a imagem foto já veio antes no código: cada imagem tem um nome só seu"},
+        {"C, a table without a bank after whole pictures",
+         twoC + ReplaceNth(FirstLines(cTables("icone"), 1), "icone1", 0, "logo"), 27,
+         "a tabela logo não é de nenhuma imagem: a imagem icone já tem suas 6 tabelas, e as de "
+         "outra imagem levam o nome dela e o banco, de logo1 a logo6"},
+        {"assembler, banks out of order in the second picture",
+         swapped(twoAsm, "icone_2", "icone_3"), 654,
+         "a tabela icone_3 está no lugar do banco 2: as tabelas vêm em ordem, de icone_1 a "
+         "icone_6"},
+        {"assembler, the last picture with five tables",
+         Together(Language::Assembler,
+                  {{"foto", asmTables("foto")},
+                   {"icone", asmTables("icone").substr(0, asmTables("icone").find("icone_6"))}}),
+         1022, "a imagem icone tem só 5 tabelas; são 6, uma por banco"},
+        {"assembler, two pictures of one name",
+         twoAsm + Together(Language::Assembler, {{"foto", asmTables("foto")}}), 1120,
+         "a imagem foto já veio antes no código: cada imagem tem um nome só seu"},
+        {"page-safe, an instruction after the data label",
+         ReplaceNth(pageSafe, "\r\ndesenho_1_dados\r\n", 0,
+                    "\r\ndesenho_1_dados\r\n    MOVWF   PCL\r\n"),
+         11, "esta instrução fica antes do rótulo desenho_1_dados"},
+        {"page-safe, the data label after a value",
+         ReplaceNth(pageSafe, "desenho_1_dados\r\n    RETLW   0x1\r\n", 0,
+                    "    RETLW   0x1\r\ndesenho_1_dados\r\n"),
+         11, "o rótulo desenho_1_dados fica antes dos valores da tabela desenho_1"},
+        {"page-safe, the data label twice",
+         ReplaceNth(pageSafe, "\r\ndesenho_1_dados\r\n", 0,
+                    "\r\ndesenho_1_dados\r\ndesenho_1_dados\r\n"),
+         11, "a tabela desenho_1 já tem o rótulo desenho_1_dados"},
+        {"C without declarations, two pictures",
+         Together(Language::C, {{"foto", cBare}, {"icone", cBare}}), 15,
+         "o código tem mais de 6 bancos de 84 valores"},
+        {"assembler without labels, two pictures",
+         Together(Language::Assembler, {{"foto", asmBare}, {"icone", asmBare}}), 519,
+         "o código tem mais de 6 bancos de 84 valores"},
+    };
+    for (const auto &c : cases) {
+        const CodeReading reading = ReadCode(c.text);
+        EXPECT_EQ(reading.problem, CodeReading::Problem::Code) << c.name;
+        EXPECT_TRUE(reading.bytes.empty()) << c.name;
+        EXPECT_TRUE(reading.names.empty()) << c.name;
         EXPECT_EQ(reading.line, c.line) << c.name;
         EXPECT_EQ(reading.reason, c.reason) << c.name;
     }

@@ -1,4 +1,5 @@
 #include "bmp_writer.h"
+#include "child_process.h"
 #include "expected_text.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +468,14 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
     const std::vector<std::uint8_t> badMasks = testing::MakeBmp(masked);
     const std::string png = ReadText(kData / "sample_picture_png.bmp");
     const std::string code = ReadText(kData / "sample_asm.txt");
+    std::string severalPictures;
+    for (const char *name : {"a", "b"}) {
+        std::string one = ReadText(kData / "sample_c.txt");
+        for (std::size_t at = one.find("grafico"); at != std::string::npos;
+             at = one.find("grafico", at))
+            one.replace(at, 7, name);
+        severalPictures += "// " + std::string(name) + ".bmp\r\n" + one;
+    }
     const FailureCase cases[] = {
         {"sumiu.bmp", {}, false, "não existe"},
         {"texto.bmp",
@@ -484,6 +493,10 @@ TEST_F(ConvertCliTest, BadPicturesGetOneLineAndStatusOne) {
          true,
          "tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone); é código do Velabrin: para ler a "
          "imagem dele, use --decode"},
+        {"figuras.bmp",
+         {severalPictures.begin(), severalPictures.end()},
+         true,
+         "ícone); é código do Velabrin: para ler a imagem dele, use --decode"},
     };
     for (const FailureCase &c : cases) {
         const fs::path path = file(c.name);
@@ -900,7 +913,6 @@ TEST_F(ConvertCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"-o", "a.c", "-o", "b.c"}, "-o só pode aparecer uma vez"},
         {{"-o", ""}, "o nome do arquivo depois de -o está vazio"},
         {{""}, "o nome do arquivo de entrada está vazio"},
-        {{"um.bmp", "dois.bmp"}, "só uma imagem por vez: \"dois.bmp\" sobra"},
         {{"--decode", "codigo.c"}, "--decode: falta -o IMAGEM.bmp (ou -o - para a saída padrão)"},
         {{"--decode", "-o", "lido.bmp"}, "--decode: falta o arquivo de código"},
         {{"--prepare", "-o", "x.bmp"}, "--prepare: falta o arquivo de imagem"},
@@ -935,6 +947,234 @@ TEST_F(ConvertCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
     EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
+// ---------------------------------------------------------------------------------------------
+
+std::string Renamed(std::string text, const std::string &from, const std::string &to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The page-safe tables of the start-up picture, whole, CR LF included: what a firmware includes
+// where the tables may land anywhere.
+TEST_F(ConvertCliTest, PageSafeGoldenTexts) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char *golden;
+    } cases[] = {
+        {{"--asm", "--page-safe"}, "sample_asm_page_safe.txt"},
+        {{"--asm", "--page-safe", "--decimal", "--invert", "--name", "logo"},
+         "sample_asm_page_safe_decimal_inverted_logo.txt"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.golden;
+        EXPECT_EQ(r.err, "") << c.golden;
+        EXPECT_EQ(r.out, ReadText(kData / c.golden)) << c.golden;
+    }
+    // Only the names change with --name.
+    EXPECT_EQ(run({"--name", "logo"}).out,
+              Renamed(ReadText(kData / "sample_c.txt"), "grafico", "logo"));
+    EXPECT_EQ(run({"--asm", "--name", "logo"}).out,
+              Renamed(ReadText(kData / "sample_asm.txt"), "desenho", "logo"));
+}
+
+// Several pictures give one text: each picture's comment line and then its tables exactly as
+// converting it alone under its file's name gives them, in the order given.
+TEST_F(ConvertCliTest, SeveralPicturesInOneText) {
+    WriteBytes(file("escuro.bmp"), testing::MakeUniformBmp(0));
+    fs::copy_file(kData / "sample_picture_png.bmp", file("2 início.png"));
+    const std::string dark = file("escuro.bmp").string(), start = file("2 início.png").string();
+    for (const std::vector<std::string> &options :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--asm"},
+                                               {"--asm", "--page-safe", "--decimal"},
+                                               {"--invert", "--lf"},
+                                               {"--asm", "--image-only"}}) {
+        SCOPED_TRACE(Joined(options));
+        const bool assembler = std::find(options.begin(), options.end(), "--asm") != options.end();
+        const bool named =
+            std::find(options.begin(), options.end(), "--image-only") == options.end();
+        const std::string comment = assembler ? "; " : "// ";
+        const std::string end =
+            std::find(options.begin(), options.end(), "--lf") != options.end() ? "\n" : "\r\n";
+        const auto alone = [&](const std::string &picture, const std::string &name) {
+            std::vector<std::string> arguments = options;
+            if (named)
+                arguments.insert(arguments.end(), {"--name", name});
+            arguments.push_back(picture);
+            return run(arguments).out;
+        };
+        std::vector<std::string> both = options;
+        both.insert(both.end(), {dark, start, "-o", file("figuras.txt").string()});
+        const Outcome r = run(both);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_EQ(ReadText(file("figuras.txt")), comment + dark + end + alone(dark, "escuro") +
+                                                     comment + start + end +
+                                                     alone(start, "_2_in_cio"));
+    }
+    // Standard input among them keeps the default names.
+    const Outcome piped = run({"--asm", "-", dark}, ReadText(kData / "sample_picture.bmp"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "; entrada padrão\r\n" + ReadText(kData / "sample_asm.txt") + "; " + dark +
+                             "\r\n" + run({"--asm", "--name", "escuro", dark}).out);
+}
+
+// Nothing is written unless every picture converts under a name of its own; the message names
+// the files.
+TEST_F(ConvertCliTest, SeveralPicturesAllOrNothing) {
+    WriteBytes(file("a.bmp"), testing::MakeUniformBmp(0));
+    fs::create_directories(file("outra"));
+    WriteBytes(file("outra/a.png"), testing::MakeUniformBmp(0xFFFFFF));
+    WriteBytes(file("quebrada.bmp"), {'B', 'M', 1, 2, 3});
+    WriteBytes(file("grafico.bmp"), testing::MakeUniformBmp(0));
+    const std::string a = file("a.bmp").string(), otherA = file("outra/a.png").string();
+    const struct {
+        std::vector<std::string> inputs;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {{a, otherA},
+         "",
+         a + " e " + otherA + " dariam o mesmo nome às tabelas, a; renomeie um dos arquivos"},
+        {{"-", file("grafico.bmp").string()},
+         ReadText(kData / "sample_picture.bmp"),
+         "entrada padrão e " + file("grafico.bmp").string() +
+             " dariam o mesmo nome às tabelas, grafico; renomeie um dos arquivos"},
+        {{a, file("quebrada.bmp").string()}, "", file("quebrada.bmp").string() + ": "},
+        {{a, file("falta.bmp").string()}, "", file("falta.bmp").string() + ": "},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> arguments = c.inputs;
+        arguments.insert(arguments.end(), {"-o", file("figuras.h").string()});
+        const Outcome r = run(arguments, c.input);
+        EXPECT_EQ(r.status, 1) << Joined(arguments);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("velabrin-convert: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(file("figuras.h"))) << Joined(arguments);
+    }
+    // Writing the result over one of the pictures is refused before any is read.
+    const Outcome over = run({a, file("grafico.bmp").string(), "-o", file("grafico.bmp").string()});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, "velabrin-convert: " + file("grafico.bmp").string() +
+                            ": é uma das imagens de entrada; grave o resultado em outro arquivo\n");
+}
+
+TEST_F(ConvertCliTest, NamedAndPageSafeUsageErrors) {
+    const std::string rule = "o nome das tabelas vale em C e em Assembler com até 24 letras sem "
+                             "acento, algarismos e _, sem começar com algarismo";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{"--name", "1a"}, "--name: \"1a\" não serve: " + rule},
+        {{"--name", "meu-logo"}, "--name: \"meu-logo\" não serve: " + rule},
+        {{"--name", ""}, "--name: o nome está vazio; " + rule},
+        {{"--name"}, "falta o nome depois de --name"},
+        {{"--name", "a", "--name", "b"}, "--name só pode aparecer uma vez"},
+        {{"--name", "a", "um.bmp", "dois.bmp"},
+         "--name vale para uma imagem só: com várias, as tabelas de cada uma levam o nome do seu "
+         "arquivo"},
+        {{"--name", "a", "--image-only"}, "--image-only e --name não vão juntos"},
+        {{"--name", "a", "--preview"}, "--name e --preview não vão juntos"},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--name", "a"},
+         "--prepare e --name não vão juntos"},
+        {{"--page-safe"}, "--page-safe só vale com --asm"},
+        {{"--asm", "--page-safe", "--image-only"}, "--image-only e --page-safe não vão juntos"},
+        {{"--decode", "a.h", "-o", "x.bmp", "--page-safe"}, "--page-safe só vale com --asm"},
+        {{"--preview", "um.bmp", "dois.bmp"},
+         "--preview lê um arquivo por vez: \"dois.bmp\" sobra"},
+        {{"--decode", "a.h", "b.h", "-o", "x.bmp"},
+         "--decode lê um arquivo por vez: \"b.h\" sobra"},
+        {{"-", "um.bmp", "-"}, "a entrada padrão só pode ser lida uma vez"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << Joined(c.arguments);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "velabrin-convert: " + c.problem +
+                      "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
+    }
+}
+
+// A file of several pictures gives back the one asked for by name, page-safe tables as well as
+// the short ones; without a name it says which names it holds.
+TEST_F(ConvertCliTest, DecodePicksAPictureByName) {
+    WriteBytes(file("escuro.bmp"), testing::MakeUniformBmp(0));
+    fs::copy_file(kData / "sample_picture.bmp", file("inicio.bmp"));
+    const std::vector<std::string> drawing = SampleAsConverted();
+    for (const std::vector<std::string> &options : std::vector<std::vector<std::string>>{
+             {}, {"--asm", "--decimal"}, {"--asm", "--page-safe"}}) {
+        SCOPED_TRACE(Joined(options));
+        std::vector<std::string> convert = options;
+        convert.insert(convert.end(), {file("escuro.bmp").string(), file("inicio.bmp").string(),
+                                       "-o", file("figuras.txt").string()});
+        ASSERT_EQ(run(convert).status, 0);
+
+        const Outcome picked = run({"--decode", "--name", "inicio", file("figuras.txt").string(),
+                                    "-o", file("lido.bmp").string()});
+        ASSERT_EQ(picked.status, 0) << picked.err;
+        EXPECT_EQ(OneBitRows(ReadText(file("lido.bmp"))), drawing);
+
+        const Outcome several =
+            run({"--decode", file("figuras.txt").string(), "-o", file("nada.bmp").string()});
+        EXPECT_EQ(several.status, 1);
+        EXPECT_NE(several.err.find("escuro, inicio"), std::string::npos) << several.err;
+        EXPECT_NE(several.err.find("; escolha uma com --name NOME\n"), std::string::npos)
+            << several.err;
+        const Outcome unknown = run({"--decode", "--name", "outra", file("figuras.txt").string(),
+                                     "-o", file("nada.bmp").string()});
+        EXPECT_EQ(unknown.status, 1);
+        EXPECT_NE(unknown.err.find("outra"), std::string::npos) << unknown.err;
+        EXPECT_FALSE(fs::exists(file("nada.bmp")));
+    }
+    // One picture with a name of its own reads with or without the name.
+    ASSERT_EQ(
+        run({"--asm", "--page-safe", "--name", "logo", "-o", file("logo.inc").string()}).status, 0);
+    for (const std::vector<std::string> &pick :
+         std::vector<std::vector<std::string>>{{}, {"--name", "logo"}}) {
+        std::vector<std::string> decode = {"--decode", file("logo.inc").string(), "-o",
+                                           file("logo.bmp").string()};
+        decode.insert(decode.end(), pick.begin(), pick.end());
+        const Outcome r = run(decode);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(OneBitRows(ReadText(file("logo.bmp"))), drawing);
+    }
+}
+
+// Two pictures in one header compile and link into one firmware, every array reachable; the
+// same two converted apart and pasted together repeat every name and do not.
+TEST_F(ConvertCliTest, TwoPicturesBuildIntoOneFirmware) {
+    WriteBytes(file("logo.bmp"), testing::MakeUniformBmp(0));
+    WriteBytes(file("seta.bmp"), testing::MakeUniformBmp(0xFFFFFF));
+    ASSERT_EQ(run({file("logo.bmp").string(), file("seta.bmp").string(), "-o",
+                   file("figuras.h").string()})
+                  .status,
+              0);
+    std::ofstream(file("juntas.h"), std::ios::binary)
+        << run({file("logo.bmp").string()}).out << run({file("seta.bmp").string()}).out;
+    std::string sum;
+    for (const char *name : {"logo", "seta"})
+        for (int bank = 1; bank <= 6; ++bank)
+            sum += std::string(sum.empty() ? "" : " + ") + name + std::to_string(bank) + "[83]";
+    for (const char *header : {"figuras.h", "juntas.h"}) {
+        std::ofstream(file(std::string("main_") + header + ".c"))
+            << "#include \"" << header << "\"\nint main(void) { return " << sum << "; }\n";
+    }
+    const auto build = [&](const char *header) {
+        return testing::RunToFiles({VELABRIN_CXX_COMPILER, "-x", "c", "-std=c99", "-Wall",
+                                    "-Werror", "-I", file("").string(),
+                                    file(std::string("main_") + header + ".c").string(), "-o",
+                                    file(std::string("firmware_") + header).string()});
+    };
+    EXPECT_EQ(build("figuras.h"), 0);
+    EXPECT_NE(build("juntas.h"), 0);
+}
+
 TEST_F(ConvertCliTest, HelpAndVersion) {
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -942,7 +1182,8 @@ TEST_F(ConvertCliTest, HelpAndVersion) {
     EXPECT_EQ(help.out.rfind("Uso: velabrin-convert", 0), 0u);
     for (const char *option :
          {"--asm", "--decimal", "--invert", "--image-only", "--lf", "--preview", "-o ARQUIVO",
-          "--decode", "--prepare", "--fill", "--threshold N", "--version", "\n  --  "})
+          "--decode", "--prepare", "--fill", "--threshold N", "--name NOME", "--page-safe",
+          "256 palavras", "PCLATH", "--version", "\n  --  "})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     // Asking for help wins over a mistake beside it.
     EXPECT_EQ(run({"--hex", "--help"}).out, help.out);

@@ -520,9 +520,9 @@ std::string ReplacedEverywhere(std::string text, const std::string &from, const 
 // A picture with a different byte in every column of every bank, so that a name or a header in
 // the wrong place cannot leave the values where they were.
 Picture BusyPicture() {
-    Picture picture(85, 49, kWhite);
+    Picture picture(84, 49, kWhite);
     for (int y = 0; y < 49; ++y)
-        for (int x = 0; x < 85; ++x)
+        for (int x = 0; x < 84; ++x)
             if ((x * 7 + y * 3 + x * y) % 5 < 2)
                 picture.setPixel(x, y, kBlack);
     return picture;

@@ -187,6 +187,7 @@ check_man_pages() {
     local examples=$scratch/examples
     mkdir "$examples"
     cp "$DATA/sample_picture.bmp" "$examples/logo.bmp"
+    cp "$DATA/sample_picture.bmp" "$examples/seta.bmp"
     cp "$DATA/prepare_photo.jpg" "$examples/foto.jpg"
     local line count=0
     while IFS= read -r line; do

@@ -1,0 +1,25 @@
+#include "code_error.h"
+
+#include "display_layout.h"
+
+#include <utility>
+
+namespace velabrin::code_reading {
+
+void Fail(int line, std::string reason) {
+    throw CodeError{line, std::move(reason)};
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string BankRule() {
+    return "cada banco tem " + std::to_string(kBankColumns) + " valores";
+}
+
+std::string Values(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " valor" : " valores");
+}
+
+} // namespace velabrin::code_reading

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velabrin::code_reading {
+
+// Thrown inside the reader only; ReadCode turns it into its answer. Every part of the reader
+// stops at the first fault, so nothing needs to carry a half-read result back.
+struct CodeError {
+    int line;
+    std::string reason;
+};
+
+[[noreturn]] void Fail(int line, std::string reason);
+
+// Pieces that the reasons share, so that they read alike wherever they come from.
+std::string Quoted(std::string_view text);
+std::string Values(std::size_t count);
+std::string BankRule();
+
+} // namespace velabrin::code_reading
