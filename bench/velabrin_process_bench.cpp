@@ -2,7 +2,9 @@
 // turn with it (A B A B ...), so that the machine's drift weighs on both alike. Peak memory is
 // the process's own, as the kernel counts it.
 
+#include "child_process.h"
 #include "fixture_files.h"
+#include "picture_series.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,10 +14,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velabrin;
 using namespace velabrin::bench;
+using velabrin::testing::RunToFiles;
 
 struct Run {
     double milliseconds = 0;
@@ -79,9 +86,13 @@ std::optional<std::vector<Measured>> InTurn(const std::vector<std::vector<std::s
         for (std::size_t i = 0; i < commands.size(); ++i) {
             const std::optional<Run> run = RunOnce(commands[i]);
             if (!run) {
+                // The first words are enough to tell which of a thousand-file call it was.
                 std::fprintf(stderr, "failed: %s\n", commands[i][0].c_str());
-                for (std::size_t w = 1; w < commands[i].size(); ++w)
+                const std::size_t shown = std::min<std::size_t>(commands[i].size(), 8);
+                for (std::size_t w = 1; w < shown; ++w)
                     std::fprintf(stderr, "  %s\n", commands[i][w].c_str());
+                if (shown < commands[i].size())
+                    std::fprintf(stderr, "  (and %zu more)\n", commands[i].size() - shown);
                 return std::nullopt;
             }
             if (round < 0)
@@ -109,6 +120,108 @@ bool OnPath(const std::string &program) {
     return false;
 }
 
+std::string ReadAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string FirstLine(const std::string &text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The text's non-empty lines, without their CR.
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// A picture's code: six banks of 84 column bytes.
+constexpr int kColumns = 84;
+constexpr int kBankBytes = 6 * kColumns;
+
+// Banks as --decimal --image-only writes them: lines of 84 numbers, each followed by a comma,
+// with a "// FILE" line before each picture's when there are several, naming the pictures in
+// the order given. Any other line, or a name out of place, is a fault in the text.
+std::optional<std::vector<std::uint8_t>> DecimalBanks(const std::string &text,
+                                                      const std::vector<std::string> &pictures,
+                                                      std::string &problem) {
+    std::vector<std::uint8_t> bytes;
+    std::size_t named = 0;
+    for (const std::string &line : Lines(text)) {
+        if (line.rfind("// ", 0) == 0) {
+            const std::size_t picture = bytes.size() / kBankBytes;
+            if (bytes.size() % kBankBytes != 0 || named != picture || picture >= pictures.size() ||
+                line.substr(3) != pictures[picture]) {
+                problem = "a picture's name out of place: " + line;
+                return std::nullopt;
+            }
+            ++named;
+            continue;
+        }
+        std::size_t at = 0;
+        for (int column = 0; column < kColumns; ++column) {
+            const std::size_t comma = line.find(',', at);
+            const std::string number = line.substr(at, comma - at);
+            if (comma == std::string::npos || number.empty() || number.size() > 3 ||
+                number.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(number) > 255) {
+                problem = "not a line of 84 bytes: " + line.substr(0, 60);
+                return std::nullopt;
+            }
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(number)));
+            at = comma + 1;
+        }
+        if (at != line.size()) {
+            problem = "more than 84 bytes on a line: " + line.substr(0, 60);
+            return std::nullopt;
+        }
+    }
+    if (named != 0 && named != pictures.size()) {
+        problem = std::to_string(named) + " pictures named";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The Pillow script's lines: a bank's 84 bytes in hexadecimal each.
+std::optional<std::vector<std::uint8_t>> HexadecimalBanks(const std::string &text,
+                                                          std::string &problem) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string &line : Lines(text)) {
+        if (line.size() != 2 * kColumns ||
+            line.find_first_not_of("0123456789abcdef") != std::string::npos) {
+            problem = "not a line of 84 bytes: " + line.substr(0, 60);
+            return std::nullopt;
+        }
+        for (int column = 0; column < kColumns; ++column)
+            bytes.push_back(
+                static_cast<std::uint8_t>(std::stoi(line.substr(2 * column, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The python3 on PATH when it has Pillow, else Debian's, where python3-pil installs it: a
+// version manager's python3 may come first on PATH without it. Nothing, with the reason, when
+// neither has it.
+std::optional<std::string> PythonWithPillow(std::string &reason) {
+    bool anyPython = false;
+    for (const char *python : {"python3", "/usr/bin/python3"}) {
+        const int status = RunToFiles({python, "-c", "import PIL.Image"});
+        if (status == 0)
+            return std::string(python);
+        anyPython = anyPython || status >= 0;
+    }
+    reason = anyPython ? "Pillow (python3-pil) is not installed" : "python3 is not installed";
+    return std::nullopt;
+}
+
 int g_failures = 0;
 
 // One line of the table: the measure, its figure against the baseline's, and the goal.
@@ -125,6 +238,91 @@ void Report(const char *what, const Measured &ours, const char *baseline, const 
     std::printf("\n");
     if (!ratioMet || !memoryMet)
         ++g_failures;
+}
+
+constexpr int kPictureCount = 1000;
+
+// Whether the two texts hold the same banks for every picture; says where they part when not.
+// Apart from the timing, so that the texts are freed before it: a spawned process's peak counts
+// this one's pages.
+bool SameBanks(const std::string &what, const std::vector<std::string> &pictures,
+               const fs::path &ours, const fs::path &theirs) {
+    std::string ourProblem, theirProblem;
+    const auto ourBytes = DecimalBanks(ReadAll(ours), pictures, ourProblem);
+    const auto theirBytes = HexadecimalBanks(ReadAll(theirs), theirProblem);
+    const std::size_t expected = pictures.size() * kBankBytes;
+    if (!ourBytes || !theirBytes || ourBytes->size() != expected ||
+        theirBytes->size() != expected) {
+        std::fprintf(stderr,
+                     "%s: velabrin-convert gave %zu bytes%s%s, the script %zu%s%s; %zu expected\n",
+                     what.c_str(), ourBytes ? ourBytes->size() : 0, ourProblem.empty() ? "" : ", ",
+                     ourProblem.c_str(), theirBytes ? theirBytes->size() : 0,
+                     theirProblem.empty() ? "" : ", ", theirProblem.c_str(), expected);
+        return false;
+    }
+    const auto differ = std::mismatch(ourBytes->begin(), ourBytes->end(), theirBytes->begin());
+    if (differ.first == ourBytes->end())
+        return true;
+    const std::size_t at = static_cast<std::size_t>(differ.first - ourBytes->begin());
+    std::fprintf(stderr, "%s: %s, bank %zu, column %zu: velabrin-convert %d, Pillow %d\n",
+                 what.c_str(), pictures[at / kBankBytes].c_str(), at % kBankBytes / kColumns + 1,
+                 at % kColumns, *differ.first, *differ.second);
+    return false;
+}
+
+// Many drawings turned into banks at once, as a firmware writer would script it with Pillow:
+// one velabrin-convert call for all of them against one Python process. The two must first
+// agree on every byte of every picture, or the times would not be of the same work.
+bool ManyPictures(const std::string &convert, const fs::path &folder, int rounds) {
+    const std::string what = std::to_string(kPictureCount) + " 85 x 49 BMPs in one call";
+    std::string reason;
+    const std::optional<std::string> python = PythonWithPillow(reason);
+    if (!python) {
+        std::printf("%-44s (%s: no baseline)\n", what.c_str(), reason.c_str());
+        return true;
+    }
+    const std::vector<std::string> pictures = WritePictureSeries(folder, kPictureCount);
+    if (pictures.empty()) {
+        std::fprintf(stderr, "could not write the pictures in %s\n", folder.c_str());
+        return false;
+    }
+    const std::string banks = (folder / "banks.txt").string();
+    const std::string printed = (folder / "pillow.txt").string();
+    const std::string errors = (folder / "errors.txt").string();
+    std::vector<std::string> ours = {convert, "--decimal", "--image-only"};
+    // Standard output, as the script prints: -o would add the flush to disk that makes its file
+    // replacement safe, which the script does not do.
+    ours.insert(ours.end(), pictures.begin(), pictures.end());
+    std::vector<std::string> theirs = {*python, VELABRIN_PILLOW_BANKS};
+    theirs.insert(theirs.end(), pictures.begin(), pictures.end());
+
+    const int status = RunToFiles(ours, banks, errors);
+    if (status == 2) {
+        // A usage error: the call takes one picture at a time. The script's own time still says
+        // what the goal asks for.
+        std::printf("%-44s (refused: %s)", what.c_str(), FirstLine(ReadAll(errors)).c_str());
+        if (const auto alone = InTurn({theirs}, rounds))
+            std::printf(" | Pillow script, one process %9.2f ms", (*alone)[0].medianMs);
+        std::printf("  MISSED\n");
+        return false;
+    }
+    if (status != 0) {
+        std::fprintf(stderr, "failed (exit %d): velabrin-convert on the %d pictures: %s\n", status,
+                     kPictureCount, FirstLine(ReadAll(errors)).c_str());
+        return false;
+    }
+    if (RunToFiles(theirs, printed, errors) != 0) {
+        std::fprintf(stderr, "failed: %s: %s\n", VELABRIN_PILLOW_BANKS,
+                     FirstLine(ReadAll(errors)).c_str());
+        return false;
+    }
+    if (!SameBanks(what, pictures, banks, printed))
+        return false;
+    const auto measured = InTurn({ours, theirs}, rounds);
+    if (!measured)
+        return false;
+    Report(what.c_str(), (*measured)[0], "Pillow script, one process", (*measured)[1], 0.1, 0);
+    return true;
 }
 
 } // namespace
@@ -200,6 +398,17 @@ int main(int argc, char **argv) {
              prepareRounds, 1.0, 160);
     }
     fs::remove(out, error);
+
+    std::string pictures = (fs::temp_directory_path() / "velabrin_bench_pictures_XXXXXX").string();
+    if (!mkdtemp(pictures.data())) {
+        std::fprintf(stderr, "could not make a folder in %s\n", fs::temp_directory_path().c_str());
+        ++g_failures;
+    } else {
+        if (!ManyPictures(convert, pictures, std::max(1, rounds / 10)))
+            ++g_failures;
+        fs::remove_all(pictures, error);
+    }
+    std::fflush(stdout);
     std::printf("\n%s\n", g_failures == 0 ? "Every goal is met."
                                           : "Some goals are missed: see MISSED above.");
     return g_failures == 0 ? 0 : 1;

@@ -118,6 +118,8 @@ void Generator::Conversor() {
         else
             AssignDecimal(s.ValueText, value);
 
+        // The table header goes to the code text itself, at column 0, before any line of the
+        // bank is pending.
         if (!imageOnly && assembler)
             Cabecario_Assembler();
 
@@ -125,16 +127,16 @@ void Generator::Conversor() {
             Cabecario_C();
 
         if (assembler) {
-            m_text.append(s.AsmLead);
-            m_text.append(s.AsmPrefix);
-            m_text.append(s.ValueText);
+            m_lines.append(s.AsmLead);
+            m_lines.append(s.AsmPrefix);
+            m_lines.append(s.ValueText);
             s.ValueText.clear();
-            m_text.append("\r\n");
+            m_lines.append("\r\n");
             if (column == 83 && !imageOnly) {
-                m_text.append("\r\n");
-                m_text.append("    RETLW   00");
-                m_text.append("\r\n");
-                m_text.append("\r\n");
+                m_lines.append("\r\n");
+                m_lines.append("    RETLW   00");
+                m_lines.append("\r\n");
+                m_lines.append("\r\n");
             }
             s.PosY = s.StartRow;
             s.PosX = s.PosX + 1;
@@ -143,16 +145,18 @@ void Generator::Conversor() {
         if (c) {
             if (column != 83 && s.StartRow >= 0 && s.StartRow <= 41 && s.CSeparator != ",")
                 s.CSeparator = ",";
-            m_text.append(s.CHeader);
-            m_text.append(s.CPrefix);
-            m_text.append(s.ValueText);
-            m_text.append(s.CSeparator);
+            m_lines.append(s.CHeader);
+            m_lines.append(s.CPrefix);
+            m_lines.append(s.ValueText);
+            m_lines.append(s.CSeparator);
             s.PosY = s.StartRow;
             s.PosX = s.PosX + 1;
         }
 
         s.ValueText.clear();
     }
+    m_text.append(m_lines);
+    m_lines.clear();
 }
 
 void Generator::Cabecario_C() {

@@ -48,6 +48,9 @@ private:
     const CodeOptions &m_options;
     CodeText &m_text;
     TableStyle m_style;
+    // A bank's lines gather here and reach the code text in one append: appending each piece as
+    // it was made cost 10% more instructions in converting a thousand pictures (callgrind).
+    std::string m_lines;
     std::vector<std::uint8_t> m_bytes;
 };
 
