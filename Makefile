@@ -17,15 +17,19 @@ BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev libcli11
 # make package: dpkg-shlibdeps works out the .deb's dependencies, and CPack finds the programs
 # for it with file.
 PACKAGE_PACKAGES := dpkg-dev file
+# make firmware assembles the demo for the PIC with gpasm (gputils). The tests also run it on
+# gpsim's simulated PIC and read the LCD's pins, so the demo is proven without hardware.
+FIRMWARE_PACKAGES := gputils gpsim
 # The tests check the installed files with the tools desktops and distributions use (lintian
 # among them), and make the package. fonts-noto-mono comes with ImageMagick and Ghostscript on
 # many machines and is a fixed font Qt does not call fixed-pitch: the window's tests must hold
 # with it.
 TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base lintian fonts-noto-mono \
-    $(PACKAGE_PACKAGES)
+    $(PACKAGE_PACKAGES) $(FIRMWARE_PACKAGES)
 # ImageMagick is the baseline --prepare is set against; the window's start-up is timed on a real
-# X server.
-BENCH_PACKAGES := libbenchmark-dev imagemagick xvfb
+# X server. Pillow is the script a firmware writer would otherwise write to turn many pictures
+# into banks at once.
+BENCH_PACKAGES := libbenchmark-dev imagemagick xvfb python3-pil
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The Windows build's GoogleTest is built from the sources that libgtest-dev brings.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64
@@ -107,6 +111,47 @@ install:
 package: package-deps build
 	cmake --build $(BUILD_DIR) --target package
 	@echo "Install it with: sudo apt install $$(ls -t $(abspath $(BUILD_DIR))/packages/velabrin_*.deb | head -n 1)"
+
+# firmware/demo.asm for a PIC16F628A with the tables of PICTURE (the start-up picture when none
+# is given), in $(BUILD_DIR)/firmware/: demo.hex with the plain tables, demo_page_safe.hex with
+# --page-safe's. OPTIONS go to velabrin-convert as they are:
+#     make firmware PICTURE=foto.bmp OPTIONS="--decimal --invert"
+# Both are then run on gpsim's simulated PIC, and the LCD there must show what --preview shows.
+PICTURE ?=
+OPTIONS ?=
+FIRMWARE_DIR := $(abspath $(BUILD_DIR))/firmware
+FIRMWARE_BIN := $(abspath $(BUILD_DIR))/bin
+FIRMWARE_PICTURE = $(if $(PICTURE),-- "$(PICTURE)")
+
+.PHONY: firmware firmware-deps
+
+firmware-deps: deps
+	$(call install_missing,$(FIRMWARE_PACKAGES))
+
+firmware: firmware-deps build
+	mkdir -p $(FIRMWARE_DIR)
+	$(FIRMWARE_BIN)/velabrin-convert --asm $(OPTIONS) -o $(FIRMWARE_DIR)/tabelas.inc $(FIRMWARE_PICTURE)
+	$(FIRMWARE_BIN)/velabrin-convert --asm --page-safe $(OPTIONS) \
+	    -o $(FIRMWARE_DIR)/tabelas_seguras.inc $(FIRMWARE_PICTURE)
+	$(FIRMWARE_BIN)/velabrin-convert --preview $(filter --invert,$(OPTIONS)) \
+	    -o $(FIRMWARE_DIR)/preview.txt $(FIRMWARE_PICTURE)
+	gpasm -q -I $(FIRMWARE_DIR) -o $(FIRMWARE_DIR)/demo.hex firmware/demo.asm
+	gpasm -q -I $(FIRMWARE_DIR) -D TABELAS_SEGURAS -o $(FIRMWARE_DIR)/demo_page_safe.hex \
+	    firmware/demo.asm
+	@cd $(FIRMWARE_DIR) && for demo in demo demo_page_safe; do \
+	    gpsim -i -S disable -s $$demo.cod -I $(CURDIR)/firmware/simulacao.stc > $$demo.gpsim.txt && \
+	    grep -q "demo: fim do desenho" $$demo.gpsim.txt && mv pinos.log $$demo.pinos.log && \
+	    $(FIRMWARE_BIN)/velabrin-lcd-trace $$demo.pinos.log > $$demo.lcd.txt && \
+	    cmp -s $$demo.lcd.txt preview.txt || { \
+	        echo "No gpsim, $$demo.hex não desenhou o que velabrin-convert --preview mostra;"; \
+	        echo "o LCD simulado está em $(FIRMWARE_DIR)/$$demo.lcd.txt"; exit 1; }; \
+	done
+	@echo
+	@echo "No PIC16F628A simulado pelo gpsim, os dois programas desenham no LCD:"
+	@echo
+	@cat $(FIRMWARE_DIR)/demo.lcd.txt
+	@echo
+	@echo "Grave no PIC: $(FIRMWARE_DIR)/demo.hex (ou demo_page_safe.hex)"
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and UBSan, in a folder of its own.
 # Every report stops the run. Should a library we do not own (Qt, fontconfig) leak, list it in

@@ -1,0 +1,393 @@
+// firmware/demo.asm with the tables velabrin-convert writes, assembled by gpasm and run on
+// gpsim's PIC16F628A: the LCD controller model reads the pins the PIC drove, and what it shows
+// must be what velabrin-convert --preview shows, pixel for pixel. Faults planted in a copy of
+// the demo must make that fail.
+
+#include "bmp_writer.h"
+#include "pcd8544.h"
+#include "pin_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velabrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadText;
+using testing::WriteBytes;
+
+const fs::path kFirmware = VELABRIN_FIRMWARE_DIR;
+
+struct Outcome {
+    int status = -1; // the exit status; -1 when killed or not started
+    std::string out;
+    std::string err;
+};
+
+// Runs a program in `folder` with no input and the C locale, as a build machine would, and
+// stops it after a minute: a simulation that hangs must fail, not hold the suite.
+Outcome RunIn(const fs::path &folder, const std::vector<std::string> &arguments) {
+    const fs::path out = folder / ".stdout", err = folder / ".stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(126);
+        setenv("LC_ALL", "C", 1);
+        std::vector<char *> argv;
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    if (pid < 0)
+        return outcome;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            outcome.err = arguments[0] + " did not finish within a minute\n";
+            return outcome;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
+    return outcome;
+}
+
+// What the simulated LCD ended up showing, and whether the run can be trusted.
+struct Simulation {
+    std::string display;
+    bool reachedEnd = false;
+    bool wasReset = false;
+    int unwrittenBytes = -1;
+    int vop = 0;
+    std::vector<std::string> problems;
+    std::map<std::string, unsigned> symbols; // from gpasm's listing
+    std::string log;                         // what went wrong, for the failure message
+
+    bool matches(const std::string &expected) const {
+        return reachedEnd && wasReset && problems.empty() && unwrittenBytes == 0 && vop != 0 &&
+               display == expected;
+    }
+};
+
+// A picture that fills every bank with bytes that read differently backwards, so that neither a
+// bank left out nor a byte sent back to front can pass unseen. 85 wide: the column past the
+// display is dropped by the conversion.
+std::vector<std::uint8_t> BusyPicture() {
+    testing::BmpFixture picture;
+    picture.width = 85;
+    picture.height = 49;
+    picture.pixel = [](int x, int y) {
+        const unsigned mixed =
+            static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+        return (mixed >> 5) % 3 == 0 ? 0x000000u : 0xFFFFFFu;
+    };
+    return testing::MakeBmp(picture);
+}
+
+// The byte of bank `bank`, column x, of a preview.
+unsigned PreviewByte(const std::string &preview, int x, int bank) {
+    unsigned byte = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if (preview.at(static_cast<std::size_t>((bank * 8 + bit) * 85 + x)) == '#')
+            byte |= 1u << bit;
+    return byte;
+}
+
+unsigned Reversed(unsigned byte) {
+    unsigned reversed = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if ((byte >> bit) & 1)
+            reversed |= 1u << (7 - bit);
+    return reversed;
+}
+
+std::string Replaced(std::string text, const std::string &from, const std::string &to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "the demo no longer has:\n" << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class FirmwareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char &c : name)
+            if (c == '/')
+                c = '_';
+        m_folder = fs::path(::testing::TempDir()) /
+                   ("velabrin_firmware_" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override {
+        if (!HasFailure())
+            fs::remove_all(m_folder);
+    }
+
+    Outcome convert(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), VELABRIN_CONVERT);
+        return RunIn(m_folder, arguments);
+    }
+
+    // --preview of the same picture with the same inversion: what the LCD must show.
+    std::string preview(const std::string &picture, bool invert) const {
+        std::vector<std::string> arguments{"--preview"};
+        if (invert)
+            arguments.push_back("--invert");
+        if (!picture.empty())
+            arguments.push_back(picture);
+        const Outcome outcome = convert(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        return outcome.out;
+    }
+
+    // Assembles `source` as demo.asm beside the tables already in the folder, runs it in gpsim
+    // with the script make firmware uses, and reads the LCD's pins back.
+    Simulation simulate(const std::string &source, bool pageSafe) const {
+        Simulation simulation;
+        for (const char *output : {"demo.hex", "demo.cod", "demo.lst", "pinos.log"})
+            fs::remove(m_folder / output); // a run that writes nothing must not pass on the last
+        std::ofstream(m_folder / "demo.asm", std::ios::binary) << source;
+        std::vector<std::string> gpasm{VELABRIN_GPASM, "-q"};
+        if (pageSafe) {
+            gpasm.push_back("-D");
+            gpasm.push_back("TABELAS_SEGURAS");
+        }
+        gpasm.push_back("demo.asm");
+        const Outcome assembled = RunIn(m_folder, gpasm);
+        if (assembled.status != 0) {
+            simulation.log = "gpasm: " + assembled.out + assembled.err;
+            return simulation;
+        }
+        std::istringstream listing(ReadText(m_folder / "demo.lst"));
+        const std::regex symbol(R"(^(\w+)\s+([0-9A-F]{8})\s*$)");
+        std::smatch match;
+        for (std::string line; std::getline(listing, line);)
+            if (std::regex_match(line, match, symbol))
+                simulation.symbols[match[1]] =
+                    static_cast<unsigned>(std::stoul(match[2], nullptr, 16));
+
+        const Outcome run =
+            RunIn(m_folder, {VELABRIN_GPSIM, "-i", "-S", "disable", "-s", "demo.cod", "-I",
+                             (kFirmware / "simulacao.stc").string()});
+        simulation.log = "gpsim: " + run.out + run.err;
+        simulation.reachedEnd = run.out.find("demo: fim do desenho") != std::string::npos;
+
+        std::ifstream log(m_folder / "pinos.log");
+        const PinTrace trace = ReadGpsimLog(log);
+        if (!trace.error.empty()) {
+            simulation.log += "\npinos.log: " + trace.error;
+            return simulation;
+        }
+        Pcd8544 lcd;
+        lcd.apply(trace.changes);
+        simulation.display = lcd.preview();
+        simulation.wasReset = lcd.wasReset();
+        simulation.unwrittenBytes = lcd.unwrittenBytes();
+        simulation.vop = lcd.vop();
+        simulation.problems = lcd.problems();
+        for (const std::string &problem : lcd.problems())
+            simulation.log += "\nLCD: " + problem;
+        return simulation;
+    }
+
+    static std::string demo() { return ReadText(kFirmware / "demo.asm"); }
+
+    void writeBusyPicture() const { WriteBytes(m_folder / "busy.bmp", BusyPicture()); }
+
+    fs::path m_folder;
+};
+
+// One conversion of the matrix: which picture, which numbers, inverted or not, which tables.
+struct Conversion {
+    bool busy;
+    bool decimal;
+    bool invert;
+    bool pageSafe;
+};
+
+class FirmwareShowsThePreview : public FirmwareTest,
+                                public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(FirmwareShowsThePreview, PixelForPixel) {
+    const Conversion c = GetParam();
+    const std::string picture = c.busy ? "busy.bmp" : "";
+    if (c.busy)
+        writeBusyPicture();
+    std::vector<std::string> arguments{"--asm"};
+    if (c.decimal)
+        arguments.push_back("--decimal");
+    if (c.invert)
+        arguments.push_back("--invert");
+    if (c.pageSafe)
+        arguments.push_back("--page-safe");
+    arguments.push_back("-o");
+    arguments.push_back(c.pageSafe ? "tabelas_seguras.inc" : "tabelas.inc");
+    if (!picture.empty())
+        arguments.push_back(picture);
+    const Outcome converted = convert(arguments);
+    ASSERT_EQ(converted.status, 0) << converted.err;
+
+    const std::string expected = preview(picture, c.invert);
+    ASSERT_EQ(expected.size(), 48u * 85u);
+    const Simulation simulation = simulate(demo(), c.pageSafe);
+    EXPECT_TRUE(simulation.matches(expected)) << simulation.log;
+    EXPECT_EQ(simulation.display, expected);
+
+    // The demo puts the tables where a page boundary falls inside one of them; were it not so,
+    // a wrong PCLATH could go unnoticed.
+    bool straddles = false;
+    for (int bank = 1; bank <= 6; ++bank) {
+        const std::string label = "desenho_" + std::to_string(bank);
+        const auto table = simulation.symbols.find(c.pageSafe ? label + "_dados" : label);
+        ASSERT_NE(table, simulation.symbols.end()) << label;
+        const unsigned first = table->second + (c.pageSafe ? 0 : 2);
+        straddles = straddles || first >> 8 != (first + 83) >> 8;
+    }
+    EXPECT_TRUE(straddles);
+}
+
+std::vector<Conversion> EveryConversion() {
+    std::vector<Conversion> all;
+    for (bool busy : {false, true})
+        for (bool decimal : {false, true})
+            for (bool invert : {false, true})
+                for (bool pageSafe : {false, true})
+                    all.push_back(Conversion{busy, decimal, invert, pageSafe});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversions, FirmwareShowsThePreview,
+                         ::testing::ValuesIn(EveryConversion()),
+                         [](const ::testing::TestParamInfo<Conversion> &info) {
+                             const Conversion &c = info.param;
+                             return std::string(c.busy ? "Busy" : "StartUp") +
+                                    (c.decimal ? "Decimal" : "Hex") + (c.invert ? "Inverted" : "") +
+                                    (c.pageSafe ? "PageSafe" : "Default");
+                         });
+
+TEST_F(FirmwareTest, TheBusyPictureIsBusy) {
+    writeBusyPicture();
+    const std::string shown = preview("busy.bmp", false);
+    ASSERT_EQ(shown.size(), 48u * 85u);
+    for (int bank = 0; bank < 6; ++bank) {
+        int asymmetric = 0;
+        for (int x = 0; x < 84; ++x)
+            asymmetric += PreviewByte(shown, x, bank) != Reversed(PreviewByte(shown, x, bank));
+        EXPECT_GT(asymmetric, 40) << "bank " << bank;
+    }
+}
+
+// Faults a firmware author makes, planted in a copy of the demo: the proof must catch each.
+TEST_F(FirmwareTest, PclathWithoutTheCarryIsCaught) {
+    writeBusyPicture();
+    const Outcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    // The caller sets PCLATH to the table label's page and forgets where the jump lands.
+    const std::string faulty =
+        Replaced(demo(),
+                 "        MOVLW   HIGH (tabela + 2)\n"
+                 "        MOVWF   PCLATH\n"
+                 "        MOVLW   LOW (tabela + 2)\n"
+                 "        ADDWF   coluna,W        ; só para saber se houve carry\n"
+                 "        BTFSC   STATUS,C\n"
+                 "        INCF    PCLATH,F\n",
+                 "        MOVLW   HIGH tabela\n"
+                 "        MOVWF   PCLATH\n");
+    const std::string expected = preview("busy.bmp", false);
+    const Simulation simulation = simulate(faulty, false);
+    ASSERT_FALSE(simulation.symbols.empty()) << simulation.log;
+    EXPECT_FALSE(simulation.matches(expected));
+    EXPECT_NE(simulation.display, expected);
+}
+
+TEST_F(FirmwareTest, LeastSignificantBitFirstIsCaught) {
+    writeBusyPicture();
+    const Outcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    // RRF puts bit 0 into the carry first.
+    const std::string faulty = Replaced(demo(), "        RLF     dado,F", "        RRF     dado,F");
+    const std::string expected = preview("busy.bmp", false);
+    const Simulation simulation = simulate(faulty, false);
+    ASSERT_TRUE(simulation.reachedEnd) << simulation.log;
+    EXPECT_FALSE(simulation.matches(expected));
+    EXPECT_NE(simulation.display, expected);
+}
+
+// Two pictures in one file, each with its own table names: a firmware includes the file whole,
+// assembles without a name defined twice, and draws either picture.
+TEST_F(FirmwareTest, TwoPicturesInOneFile) {
+    writeBusyPicture();
+    WriteBytes(m_folder / "lines.bmp", testing::MakeBmp([] {
+                   testing::BmpFixture picture;
+                   picture.width = 84;
+                   picture.height = 49;
+                   picture.pixel = [](int x, int y) {
+                       return (x + 2 * y) % 7 == 0 ? 0x000000u : 0xFFFFFFu;
+                   };
+                   return picture;
+               }()));
+    const Outcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp", "lines.bmp"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+
+    // The names the tables came out with, in file order: the first label of each picture.
+    std::vector<std::string> prefixes;
+    std::istringstream tables(ReadText(m_folder / "tabelas.inc"));
+    const std::regex firstTable(R"(^(\w+)_1\r?$)");
+    std::smatch match;
+    for (std::string line; std::getline(tables, line);)
+        if (std::regex_match(line, match, firstTable))
+            prefixes.push_back(match[1]);
+    ASSERT_EQ(prefixes.size(), 2u);
+    ASSERT_NE(prefixes[0], prefixes[1]);
+
+    const std::string pictures[] = {"busy.bmp", "lines.bmp"};
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(pictures[which]);
+        std::string source = demo();
+        for (int bank = 1; bank <= 6; ++bank) {
+            const std::string n = std::to_string(bank);
+            source =
+                Replaced(source, ", desenho_" + n + "\n", ", " + prefixes[which] + "_" + n + "\n");
+        }
+        const Simulation simulation = simulate(source, false);
+        const std::string expected = preview(pictures[which], false);
+        EXPECT_TRUE(simulation.matches(expected)) << simulation.log;
+        EXPECT_EQ(simulation.display, expected);
+        EXPECT_EQ(simulation.symbols.count(prefixes[1 - which] + "_6"), 1u);
+    }
+}
+
+} // namespace
+} // namespace velabrin
