@@ -555,8 +555,9 @@ TEST(TableStyleTest, ANameReplacesTheDefaultNamesOnly) {
                     EXPECT_EQ(named,
                               ReplacedEverywhere(plain, c ? "grafico" : "desenho", "logo_v2"))
                         << c << invert << imageOnly;
-                    if (!imageOnly)
+                    if (!imageOnly) {
                         EXPECT_NE(named, plain);
+                    }
                 }
             }
         }
