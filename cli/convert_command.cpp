@@ -284,14 +284,13 @@ int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ost
 // written: a firmware build gets the whole file or none of it.
 int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
                     std::ostream &err) {
-    const std::string defaultName = arguments.language == Language::C ? "grafico" : "desenho";
     std::vector<std::string> names;
     std::unordered_map<std::string, std::size_t> named;
     for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
         const std::string &input = arguments.inputs[i];
-        names.push_back(input == "-" ? std::string() : TableNameForFile(input));
-        const auto [first, unique] =
-            named.emplace(names.back().empty() ? defaultName : names.back(), i);
+        names.push_back(input == "-" ? DefaultTableName(arguments.language)
+                                     : TableNameForFile(input));
+        const auto [first, unique] = named.emplace(names.back(), i);
         if (!unique) {
             Report(err, InputName(arguments.inputs[first->second]) + " e " + InputName(input) +
                             " dariam o mesmo nome às tabelas, " + first->first +

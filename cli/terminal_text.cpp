@@ -6,15 +6,6 @@
 #include <cstdio>
 
 namespace velabrin {
-namespace {
-
-bool ChangesDirection(char32_t point) {
-    return (point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069) ||
-           point == 0x200e || point == 0x200f || point == 0x061c;
-}
-
-} // namespace
-
 std::string TerminalSafe(std::string_view text) {
     std::string safe;
     safe.reserve(text.size());
@@ -37,7 +28,7 @@ std::string TerminalSafe(std::string_view text) {
         } else if (point < 0x20 || point == 0x7f) {
             std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(point));
             safe += escape;
-        } else if ((point >= 0x80 && point < 0xa0) || ChangesDirection(point)) {
+        } else if ((point >= 0x80 && point < 0xa0) || ChangesTextDirection(point)) {
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(point));
             safe += escape;
         } else {

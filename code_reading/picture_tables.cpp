@@ -2,6 +2,7 @@
 
 #include "code_error.h"
 #include "display_layout.h"
+#include "table_names.h"
 
 #include <utility>
 
@@ -74,7 +75,8 @@ void PictureTables::startPicture(std::string_view identifier, std::string_view p
                            " não é de nenhuma imagem: a imagem " + last + " já tem suas " +
                            Tables(kBankCount) +
                            ", e as de outra imagem levam o nome dela e o banco, de " +
-                           tableName(identifier, 1) + " a " + tableName(identifier, kBankCount));
+                           TableName(m_language, identifier, 1) + " a " +
+                           TableName(m_language, identifier, kBankCount));
         if (picture == last)
             Fail(line,
                  "a imagem " + last + " tem mais de " + Tables(kBankCount) + "; são uma por banco");
@@ -100,19 +102,14 @@ void PictureTables::outOfPlace(std::string_view identifier, std::string_view pic
                                int line) const {
     Fail(line, "a tabela " + std::string(identifier) + " está no lugar do banco " +
                    std::to_string(place) + ": as tabelas vêm em ordem, de " +
-                   tableName(picture, 1) + " a " + tableName(picture, kBankCount));
-}
-
-std::string PictureTables::tableName(std::string_view picture, int bank) const {
-    return std::string(picture) + (m_language == Language::C ? "" : "_") + std::to_string(bank);
+                   TableName(m_language, picture, 1) + " a " +
+                   TableName(m_language, picture, kBankCount));
 }
 
 std::string PictureTables::nextTable() const {
-    const std::string fallback = m_language == Language::C ? "grafico" : "desenho";
     if (m_pictures.empty() || m_tables == kBankCount)
-        return tableName(fallback, 1);
-    const std::string &current = m_pictures.back().name;
-    return tableName(current.empty() ? fallback : current, m_tables + 1);
+        return TableName(m_language, "", 1);
+    return TableName(m_language, m_pictures.back().name, m_tables + 1);
 }
 
 std::vector<PictureCode> PictureTables::finish(int lastLine) {

@@ -42,7 +42,6 @@ private:
     void claim(std::string_view picture, int line);
     [[noreturn]] void outOfPlace(std::string_view identifier, std::string_view picture, int place,
                                  int line) const;
-    std::string tableName(std::string_view picture, int bank) const;
 
     Language m_language;
     std::vector<PictureCode> m_pictures;

@@ -1,5 +1,7 @@
 #include "generator.h"
 
+#include "table_names.h"
+
 #include <charconv>
 #include <string>
 
@@ -38,14 +40,6 @@ std::optional<int> BankNumber(std::int16_t startRow) {
             return bank + 1;
     }
     return std::nullopt;
-}
-
-std::string Generator::cName(int bank) const {
-    return (m_style.name.empty() ? "grafico" : m_style.name) + std::to_string(bank);
-}
-
-std::string Generator::asmName(int bank) const {
-    return (m_style.name.empty() ? "desenho" : m_style.name) + "_" + std::to_string(bank);
 }
 
 int Generator::columnNumber() const {
@@ -164,7 +158,7 @@ void Generator::Cabecario_C() {
     if (column != 0) {
         m_state.CHeader.clear();
     } else if (auto bank = BankNumber(m_state.StartRow)) {
-        m_state.CHeader = "char const " + cName(*bank) + "[84]={";
+        m_state.CHeader = "char const " + TableName(Language::C, m_style.name, *bank) + "[84]={";
     }
     if (column == 83)
         m_state.CSeparator = "};";
@@ -176,7 +170,7 @@ void Generator::Cabecario_Assembler() {
     const auto bank = BankNumber(m_state.StartRow);
     if (!bank)
         return;
-    const std::string label = asmName(*bank);
+    const std::string label = TableName(Language::Assembler, m_style.name, *bank);
     m_text.append(label);
     m_text.append("\r\n");
     if (!m_style.pageSafe) {

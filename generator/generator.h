@@ -40,8 +40,6 @@ public:
 
 private:
     int columnNumber() const;
-    std::string cName(int bank) const;
-    std::string asmName(int bank) const;
 
     GeneratorState &m_state;
     const PictureSurface &m_surface;

@@ -22,12 +22,19 @@ bool IsNameCharacter(char c) {
 // Control characters, and the marks that make an editor show text in another order than it is
 // stored (the "Trojan Source" trick: code that reads as a comment and is not).
 bool IsHidden(char32_t point) {
-    return point < 0x20 || (point >= 0x7F && point < 0xA0) || point == 0x061C || point == 0x200E ||
-           point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
-           (point >= 0x2066 && point <= 0x2069);
+    return point < 0x20 || (point >= 0x7F && point < 0xA0) || ChangesTextDirection(point);
 }
 
 } // namespace
+
+const char *DefaultTableName(Language language) {
+    return language == Language::C ? "grafico" : "desenho";
+}
+
+std::string TableName(Language language, std::string_view name, int bank) {
+    return std::string(name.empty() ? DefaultTableName(language) : name) +
+           (language == Language::C ? "" : "_") + std::to_string(bank);
+}
 
 std::optional<std::string> TableNameProblem(std::string_view name) {
     const std::string allowed = "o nome das tabelas vale em C e em Assembler com até " +

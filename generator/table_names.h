@@ -9,6 +9,13 @@
 
 namespace velabrin {
 
+// The tables' name when none is given: grafico in C, desenho in assembler.
+const char *DefaultTableName(Language language);
+
+// The name of bank 1..6's table of the picture `name` (the default one when empty): name1 in C,
+// name_1 in assembler.
+std::string TableName(Language language, std::string_view name, int bank);
+
 // The page-safe assembler form adds "_6_dados" to a name, and MPASM reads 32 characters of a
 // label: 24 keep every label whole there, and are far more than a name needs.
 constexpr std::size_t kTableNameLimit = 24;

@@ -4,6 +4,11 @@
 
 namespace velabrin {
 
+bool ChangesTextDirection(char32_t point) {
+    return (point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069) ||
+           point == 0x200e || point == 0x200f || point == 0x061c;
+}
+
 std::size_t Utf8SequenceLength(std::string_view bytes, char32_t &point) {
     if (bytes.empty())
         return 0;

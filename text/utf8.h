@@ -11,4 +11,9 @@ namespace velabrin {
 // the characters they imitate.
 std::size_t Utf8SequenceLength(std::string_view bytes, char32_t &point);
 
+// The marks that make text show in another order than it is stored (bidirectional embeddings,
+// overrides, isolates and the implicit marks): in a message they can hide what a name holds,
+// in code what the compiler reads.
+bool ChangesTextDirection(char32_t point);
+
 } // namespace velabrin
