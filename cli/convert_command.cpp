@@ -2,6 +2,7 @@
 
 #include "bitmap_loader.h"
 #include "code_reader.h"
+#include "code_text.h"
 #include "convert_arguments.h"
 #include "display_picture.h"
 #include "file_failure.h"
@@ -29,10 +30,6 @@ namespace {
 
 constexpr const char *kProgram = "velabrin-convert";
 
-// Generated code is a few kilobytes; a file far larger is something else, and is not read
-// into memory whole.
-constexpr std::uintmax_t kCodeSizeLimit = 1024 * 1024;
-
 // One line on the error stream, whatever the names in it hold.
 void Report(std::ostream &err, const std::string &message) {
     err << TerminalSafe(std::string(kProgram) + ": " + message) << "\n";
@@ -43,17 +40,6 @@ int UsageError(std::ostream &err, const std::string &problem) {
     Report(err, problem);
     err << "Experimente \"" << kProgram << " --help\" para ver todas as opções.\n";
     return kExitUsage;
-}
-
-std::string ToLf(const std::string &text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        result += text[i];
-    }
-    return result;
 }
 
 std::optional<std::string> FirstInput(const ConvertArguments &arguments) {
@@ -274,7 +260,7 @@ int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ost
     const Conversion conversion =
         Convert(std::move(*picture), arguments, {arguments.name.value_or(""), arguments.pageSafe});
     const std::string text = arguments.preview ? PreviewText(conversion.bytes)
-                             : arguments.lf    ? ToLf(conversion.code)
+                             : arguments.lf    ? WithLfLineEnds(conversion.code)
                                                : conversion.code;
     return WriteResult(arguments, text, out, err);
 }
@@ -307,7 +293,7 @@ int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::os
         text += PictureComment(arguments.language, InputName(input));
         text += Convert(std::move(*picture), arguments, {names[i], arguments.pageSafe}).code;
     }
-    return WriteResult(arguments, arguments.lf ? ToLf(text) : text, out, err);
+    return WriteResult(arguments, arguments.lf ? WithLfLineEnds(text) : text, out, err);
 }
 
 } // namespace

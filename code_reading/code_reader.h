@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,10 @@
 #include <vector>
 
 namespace velabrin {
+
+// Generated code is a few kilobytes; a text far larger is something else, and is not read into
+// memory whole.
+constexpr std::size_t kCodeSizeLimit = 1024 * 1024;
 
 // The six banks' column bytes of one picture read back from code in any layout the conversion
 // writes: C with or without declarations, assembler with or without table instructions (the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,17 @@ public:
 private:
     std::string m_text;
 };
+
+// The code with LF line ends, for editors and tools that want them; the generator writes CR LF.
+inline std::string WithLfLineEnds(std::string_view code) {
+    std::string result;
+    result.reserve(code.size());
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i] == '\r' && i + 1 < code.size() && code[i + 1] == '\n')
+            continue;
+        result += code[i];
+    }
+    return result;
+}
 
 } // namespace velabrin

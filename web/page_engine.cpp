@@ -1,0 +1,337 @@
+// The page's way into the core: a C interface over the same libraries as velabrin-convert, so
+// that the page writes the very bytes the command line writes. The page hands in bytes and
+// strings through the module's memory and reads answers back from the buffers kept here; one
+// page is one user, so the engine keeps its state in one place.
+
+#include "bitmap_loader.h"
+#include "code_reader.h"
+#include "code_text.h"
+#include "display_layout.h"
+#include "display_picture.h"
+#include "generator.h"
+#include "picture_builder.h"
+#include "picture_preparation.h"
+#include "sample_picture.h"
+#include "table_names.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velabrin {
+namespace {
+
+enum Purpose { kConversion = 0, kPreparation = 1 };
+enum DecodeOutcome { kDecoded = 0, kCodeProblem = 1, kSeveralPictures = 2, kUnknownName = 3 };
+
+struct Engine {
+    PictureSurface surface{kWhite};
+    std::vector<std::uint8_t> displayBytes;
+    std::array<std::uint8_t, PictureSurface::Width * PictureSurface::Height * 4> surfaceRgba{};
+    std::string reason;
+    std::vector<std::uint8_t> result;
+    std::string names;
+    int line = 0;
+
+    PrepareOptions prepare;
+    std::vector<std::uint8_t> preparedBitmap;
+    std::vector<std::uint8_t> decodedBitmap;
+
+    // A picture the browser decoded, arriving row by row.
+    Purpose purpose = kConversion;
+    std::optional<PictureBuilder> builder;
+    std::optional<PicturePreparation> preparation;
+    std::vector<PixelColor> row;
+};
+
+Engine &State() {
+    static Engine engine;
+    return engine;
+}
+
+int Fail(std::string reason) {
+    State().reason = std::move(reason);
+    return 0;
+}
+
+void SetResult(std::string_view bytes) {
+    State().result.assign(bytes.begin(), bytes.end());
+}
+
+void SetResult(const std::vector<std::uint8_t> &bytes) {
+    State().result = bytes;
+}
+
+std::string_view Text(const char *data, std::size_t size) {
+    return size == 0 ? std::string_view() : std::string_view(data, size);
+}
+
+// The page numbers the kinds in PictureKind's own order.
+PictureKind KindFromPage(int kind) {
+    return kind >= 0 && kind < static_cast<int>(PictureKind::Unknown)
+               ? static_cast<PictureKind>(kind)
+               : PictureKind::Unknown;
+}
+
+// A picture that reached the surface is shown at once, whatever converts it next.
+int Show(Picture picture) {
+    State().surface.SetPicture(std::move(picture));
+    return 1;
+}
+
+// What --prepare writes, which then reaches the surface through the bitmap decoder, as the
+// command line converts a prepared file.
+int ShowPrepared(const DisplayPixels &pixels) {
+    Engine &engine = State();
+    engine.preparedBitmap = EncodeDisplayBitmap(pixels);
+    LoadResult prepared = DecodeBitmap(engine.preparedBitmap.data(), engine.preparedBitmap.size());
+    return Show(prepared.takePicture());
+}
+
+} // namespace
+} // namespace velabrin
+
+using namespace velabrin;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char *vb_reason() {
+    return State().reason.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_result_data() {
+    return State().result.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t vb_result_size() {
+    return State().result.size();
+}
+EMSCRIPTEN_KEEPALIVE int vb_line() {
+    return State().line;
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_names() {
+    return State().names.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_kind(const std::uint8_t *data, std::size_t size) {
+    MemoryByteSource source(data, size);
+    return static_cast<int>(SniffPictureKind(source));
+}
+
+// Content the browser could not decode either: code this program wrote is most often meant for
+// reading back.
+EMSCRIPTEN_KEEPALIVE int vb_why_unknown(const char *data, std::size_t size) {
+    std::string reason = UnknownKindFailure().reason;
+    if (size <= kCodeSizeLimit && ReadCode(Text(data, size)).problem != CodeReading::Problem::Code)
+        reason += "; é código do Velabrin: para ler a imagem dele, use Ler código";
+    return Fail(std::move(reason));
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_load_sample() {
+    LoadResult loaded = DecodeBitmap(SamplePicture().data(), SamplePicture().size());
+    return Show(loaded.takePicture());
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_load_bitmap(const std::uint8_t *data, std::size_t size) {
+    LoadResult loaded = DecodeBitmap(data, size);
+    if (!loaded)
+        return Fail(loaded.reason());
+    return Show(loaded.takePicture());
+}
+
+EMSCRIPTEN_KEEPALIVE void vb_set_prepare(int fill, int threshold) {
+    State().prepare =
+        PrepareOptions{fill != 0, threshold < 0 ? std::nullopt : std::optional<int>(threshold)};
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_prepare_bitmap(const std::uint8_t *data, std::size_t size) {
+    Engine &engine = State();
+    PicturePreparation preparation(engine.prepare, PictureKind::Bitmap);
+    MemoryByteSource source(data, size);
+    if (auto failure = DecodeBitmap(source, preparation))
+        return Fail(std::move(failure->reason));
+    return ShowPrepared(preparation.result());
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_prepared_bitmap() {
+    SetResult(State().preparedBitmap);
+    return 1;
+}
+
+// The browser decodes every other kind; its pixels come here as they would from our decoders,
+// a fully transparent one uncovered.
+EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int height) {
+    Engine &engine = State();
+    engine.builder.reset();
+    engine.preparation.reset();
+    engine.purpose = purpose == kPreparation ? kPreparation : kConversion;
+    if (width <= 0 || height <= 0)
+        return Fail("a imagem não tem pixels");
+    PixelSink *sink = nullptr;
+    if (engine.purpose == kPreparation)
+        sink = &engine.preparation.emplace(engine.prepare, KindFromPage(kind));
+    else
+        sink = &engine.builder.emplace(PictureExtent::SurfaceCorner, KindFromPage(kind));
+    if (auto failure = sink->begin(width, height, Orientation::Upright)) {
+        engine.builder.reset();
+        engine.preparation.reset();
+        return Fail(std::move(failure->reason));
+    }
+    engine.row.resize(static_cast<std::size_t>(sink->keptColumns()));
+    return 1;
+}
+
+namespace {
+PixelSink *Sink() {
+    Engine &engine = State();
+    if (engine.builder)
+        return &*engine.builder;
+    if (engine.preparation)
+        return &*engine.preparation;
+    return nullptr;
+}
+} // namespace
+
+EMSCRIPTEN_KEEPALIVE int vb_pixels_kept_columns() {
+    PixelSink *sink = Sink();
+    return sink ? sink->keptColumns() : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_pixels_kept_rows() {
+    PixelSink *sink = Sink();
+    return sink ? sink->keptRows() : 0;
+}
+
+// The sinks take each kept pixel once and nothing outside the kept corner; the page's rows are
+// held to that here.
+EMSCRIPTEN_KEEPALIVE void vb_pixels_row(int y, const std::uint8_t *rgba, int count) {
+    PixelSink *sink = Sink();
+    if (sink == nullptr || y < 0 || y >= sink->keptRows() || count <= 0)
+        return;
+    const int columns = std::min(count, sink->keptColumns());
+    std::vector<PixelColor> &row = State().row;
+    for (int x = 0; x < columns; ++x) {
+        const std::uint8_t *pixel = rgba + 4 * static_cast<std::size_t>(x);
+        row[static_cast<std::size_t>(x)] =
+            pixel[3] == 0 ? kNoPixel : MakePixelColor(pixel[0], pixel[1], pixel[2]);
+    }
+    sink->put(0, y, row.data(), columns);
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_pixels_end() {
+    Engine &engine = State();
+    int shown = 0;
+    if (engine.builder)
+        shown = Show(engine.builder->take());
+    else if (engine.preparation)
+        shown = ShowPrepared(engine.preparation->result());
+    engine.builder.reset();
+    engine.preparation.reset();
+    return shown != 0 ? 1 : Fail("nenhuma imagem foi recebida");
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_name_problem(const char *name, std::size_t size) {
+    if (auto problem = TableNameProblem(Text(name, size)))
+        return Fail(std::move(*problem));
+    return 1;
+}
+
+// The same conversion as velabrin-convert's: a fresh state, the picture on white, the options
+// fixed for its length.
+EMSCRIPTEN_KEEPALIVE int vb_convert(int language, int base, int invert, int imageOnly, int pageSafe,
+                                    int lf, const char *name, std::size_t nameSize) {
+    Engine &engine = State();
+    const Language chosenLanguage = language == 1 ? Language::Assembler : Language::C;
+    const std::string_view chosenName = Text(name, nameSize);
+    if (imageOnly && !chosenName.empty())
+        return Fail("sem declarações não há nomes de tabelas");
+    if (pageSafe && (chosenLanguage != Language::Assembler || imageOnly))
+        return Fail("as tabelas seguras entre páginas são de Assembler com declarações");
+    if (!chosenName.empty()) {
+        if (auto problem = TableNameProblem(chosenName))
+            return Fail(std::move(*problem));
+    }
+    GeneratorState state;
+    const FixedCodeOptions options(chosenLanguage,
+                                   base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal,
+                                   invert != 0, imageOnly != 0);
+    StringCodeText code;
+    Generator generator(state, engine.surface, options, code);
+    generator.SetTableStyle({std::string(chosenName), pageSafe != 0});
+    generator.ConvertImage();
+    engine.displayBytes = generator.bytes();
+    SetResult(lf ? WithLfLineEnds(code.text()) : code.text());
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_surface_rgba() {
+    Engine &engine = State();
+    std::size_t at = 0;
+    for (std::int32_t y = 0; y < PictureSurface::Height; ++y) {
+        for (std::int32_t x = 0; x < PictureSurface::Width; ++x) {
+            const PixelColor color = engine.surface.Point(x, y);
+            engine.surfaceRgba[at++] = static_cast<std::uint8_t>(color & 0xFF);
+            engine.surfaceRgba[at++] = static_cast<std::uint8_t>((color >> 8) & 0xFF);
+            engine.surfaceRgba[at++] = static_cast<std::uint8_t>((color >> 16) & 0xFF);
+            engine.surfaceRgba[at++] = 0xFF;
+        }
+    }
+    return engine.surfaceRgba.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_display_bytes() {
+    Engine &engine = State();
+    engine.displayBytes.resize(kBankCount * kBankColumns);
+    return engine.displayBytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const char *name,
+                                   std::size_t nameSize, int invert) {
+    Engine &engine = State();
+    engine.line = 0;
+    engine.names.clear();
+    if (size > kCodeSizeLimit) {
+        Fail("o texto é grande demais para ser código de um LCD 84 × 48");
+        return kCodeProblem;
+    }
+    const CodeReading reading = nameSize > 0 ? ReadCode(Text(text, size), Text(name, nameSize))
+                                             : ReadCode(Text(text, size));
+    switch (reading.problem) {
+    case CodeReading::Problem::None:
+        break;
+    case CodeReading::Problem::Code:
+        engine.line = reading.line;
+        Fail(reading.reason);
+        return kCodeProblem;
+    case CodeReading::Problem::SeveralPictures:
+        for (const std::string &each : reading.names) {
+            if (!engine.names.empty())
+                engine.names += '\n';
+            engine.names += each;
+        }
+        Fail(reading.reason);
+        return kSeveralPictures;
+    case CodeReading::Problem::UnknownName:
+        Fail(reading.reason);
+        return kUnknownName;
+    }
+    engine.displayBytes = reading.bytes;
+    engine.decodedBitmap = EncodeDisplayBitmap(*DisplayFromBytes(reading.bytes, invert != 0));
+    SetResult(engine.decodedBitmap);
+    return kDecoded;
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_decoded_picture() {
+    Engine &engine = State();
+    if (engine.decodedBitmap.empty())
+        return Fail("nenhum código foi lido");
+    return vb_load_bitmap(engine.decodedBitmap.data(), engine.decodedBitmap.size());
+}
+
+} // extern "C"
