@@ -4,6 +4,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 WINDOWS_DIR ?= build-windows
+WEB_DIR ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 300
 PREFIX ?= /usr/local
@@ -34,6 +35,15 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The Windows build's GoogleTest is built from the sources that libgtest-dev brings.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64
 
+# The web page is the core compiled by Debian's Emscripten. Its optimiser runs on Node.js with
+# Debian's acorn, which a Node.js installed from elsewhere finds only through NODE_PATH.
+WEB_PACKAGES := cmake make emscripten node-acorn
+WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+# make test-web drives the page in Debian's Chromium with Debian's Selenium, which only Debian's
+# own Python sees.
+WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium python3
+WEB_PYTHON := /usr/bin/python3
+
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 # Installs only what dpkg does not already have, so a set-up machine never touches apt.
@@ -53,7 +63,8 @@ define install_missing
 endef
 
 .PHONY: all deps test-deps package-deps bench-deps fuzz-deps windows-deps configure build run \
-    test install package test-sanitize test-windows bench fuzz clean
+    test install package test-sanitize test-windows bench fuzz clean web web-deps test-web \
+    web-test-deps
 
 all: build
 
@@ -75,8 +86,14 @@ fuzz-deps: deps
 windows-deps: deps
 	$(call install_missing,$(WINDOWS_PACKAGES))
 
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
+
+web-test-deps: web-deps
+	$(call install_missing,$(WEB_TEST_PACKAGES))
+
 configure: deps
-	cmake -S . -B $(BUILD_DIR)
+	cmake -S . -B $(BUILD_DIR) -DVELABRIN_WEB_PAGE=$(abspath $(WEB_DIR))/velabrin.html
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -95,7 +112,7 @@ run: build
 	echo; \
 	$(BUILD_DIR)/bin/velabrin-convert --preview
 
-test: test-deps build
+test: test-deps web build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The programs, the menu entry, the icons, the AppStream metadata and the manual pages, under
@@ -108,7 +125,7 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 # The same files as a Debian package for /usr, in $(BUILD_DIR)/packages/.
-package: package-deps build
+package: package-deps web build
 	cmake --build $(BUILD_DIR) --target package
 	@echo "Install it with: sudo apt install $$(ls -t $(abspath $(BUILD_DIR))/packages/velabrin_*.deb | head -n 1)"
 
@@ -152,6 +169,19 @@ firmware: firmware-deps build
 	@cat $(FIRMWARE_DIR)/demo.lcd.txt
 	@echo
 	@echo "Grave no PIC: $(FIRMWARE_DIR)/demo.hex (ou demo_page_safe.hex)"
+
+# $(WEB_DIR)/velabrin.html: one file with the engine, its script and its style inside, that
+# opens from disk in any browser and reaches no network.
+web: web-deps
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=MinSizeRel
+	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+	@echo "A página: $(abspath $(WEB_DIR))/velabrin.html ($$(wc -c < $(WEB_DIR)/velabrin.html) bytes)"
+
+# The page opened from disk in headless Chromium and used as a person would, its every output
+# compared byte for byte with velabrin-convert's; screenshots in $(WEB_DIR)/screenshots/.
+test-web: web-test-deps web build
+	$(WEB_PYTHON) tests/web/web_test.py --page $(WEB_DIR)/velabrin.html \
+	    --convert $(BUILD_DIR)/bin/velabrin-convert --screenshots $(WEB_DIR)/screenshots
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and UBSan, in a folder of its own.
 # Every report stops the run. Should a library we do not own (Qt, fontconfig) leak, list it in
@@ -209,7 +239,7 @@ fuzz: fuzz-deps
 	    -print_final_stats=1 $(FUZZ_DIR)/code_corpus fuzz/code_corpus || \
 	    { echo "The fuzzer failed; the input it kept is in $(FUZZ_DIR)/ (crash-*, leak-*, timeout-*, oom-*)."; exit 1; }
 
-bench: bench-deps configure
+bench: bench-deps web-test-deps web configure
 	cmake -S . -B $(BUILD_DIR)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target velabrin-bench velabrin-process-bench \
 	    velabrin-window-bench
@@ -220,6 +250,7 @@ bench: bench-deps configure
 	else \
 	    $(BUILD_DIR)/bin/velabrin-window-bench; \
 	fi
+	-$(WEB_PYTHON) bench/web_page_bench.py $(WEB_DIR)/velabrin.html
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR)

@@ -173,11 +173,16 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
     engine.purpose = purpose == kPreparation ? kPreparation : kConversion;
     if (width <= 0 || height <= 0)
         return Fail("a imagem não tem pixels");
+    const PictureKind pictureKind = KindFromPage(kind);
+    // The browser hands over even the corner from the picture decoded whole, so the page asks
+    // before it decodes: up to what the preparation streams, as for any picture read whole.
+    if (auto failure = CheckWholePictureSize(width, height, pictureKind, kStreamedPicturePixels))
+        return Fail(std::move(failure->reason));
     PixelSink *sink = nullptr;
     if (engine.purpose == kPreparation)
-        sink = &engine.preparation.emplace(engine.prepare, KindFromPage(kind));
+        sink = &engine.preparation.emplace(engine.prepare, pictureKind);
     else
-        sink = &engine.builder.emplace(PictureExtent::SurfaceCorner, KindFromPage(kind));
+        sink = &engine.builder.emplace(PictureExtent::SurfaceCorner, pictureKind);
     if (auto failure = sink->begin(width, height, Orientation::Upright)) {
         engine.builder.reset();
         engine.preparation.reset();

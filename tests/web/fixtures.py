@@ -1,0 +1,187 @@
+"""Pictures and texts for the browser test, made at run time.
+
+Everything here is written by python3's standard library, by velabrin-convert itself or, for
+the kinds only a real encoder writes well (JPEG, GIF, icon), by ImageMagick when it is
+installed. Fixtures stay small so that a failure can be reproduced by hand with the command line.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import zlib
+
+WIDTH = 84
+HEIGHT = 49
+
+
+def bmp_1bit(width, height, dark, top_down=False):
+    """A BI_RGB 1-bit bitmap; dark(x, y) says which pixels take palette entry 0 (black)."""
+    stride = ((width + 31) // 32) * 4
+    rows = []
+    for y in range(height):
+        row = bytearray(stride)
+        for x in range(width):
+            if not dark(x, y):
+                row[x // 8] |= 0x80 >> (x % 8)
+        rows.append(bytes(row))
+    if not top_down:
+        rows.reverse()
+    pixels = b"".join(rows)
+    palette = b"\x00\x00\x00\x00\xff\xff\xff\x00"
+    offset = 14 + 40 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, 1, 0,
+                       len(pixels), 2835, 2835, 2, 2)
+    return header + info + palette + pixels
+
+
+def _png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def png(width, height, pixel, alpha=False, extra_chunks=()):
+    """An 8-bit RGB or RGBA PNG; pixel(x, y) gives (r, g, b) or (r, g, b, a)."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(pixel(x, y)[:4 if alpha else 3])
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+    chunks = [_png_chunk(b"IHDR", ihdr)]
+    chunks += [_png_chunk(kind, data) for kind, data in extra_chunks]
+    chunks.append(_png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+    chunks.append(_png_chunk(b"IEND", b""))
+    return b"\x89PNG\r\n\x1a\n" + b"".join(chunks)
+
+
+def with_exif_orientation(jpeg, orientation):
+    """The JPEG with an APP1 EXIF segment that holds only an orientation tag."""
+    tiff = b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", 1)
+    tiff += struct.pack("<HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack("<I", 0)
+    body = b"Exif\x00\x00" + tiff
+    return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
+
+
+def busy_dark(x, y):
+    """Noise on the left, a checker on the right, a frame: every bank and column differs."""
+    if x in (0, WIDTH - 1) or y in (0, HEIGHT - 1):
+        return True
+    if x >= 56:
+        return (x + y) % 2 == 0
+    seed = (x * 73856093) ^ (y * 19349663) ^ 0x5BD1E995
+    for _ in range(2):
+        seed = ((seed ^ (seed >> 15)) * 0x2C1B3C6D) & 0xFFFFFFFF
+        seed ^= seed >> 12
+    return seed & 1 == 1
+
+
+def blocky_dark(x, y):
+    """Large blocks: a lossy encoder keeps them black or white, never near the edge of a bit."""
+    return ((x // 12) + (y // 8)) % 2 == 0 or (20 <= x < 44 and 16 <= y < 40)
+
+
+# The conversion reads a colour as one number, blue highest: pure black is dark, a colour with
+# blue of 2 or more is light, and between them the pixel above decides. Semi-transparent
+# pixels whose small channels sit on those edges show whether the page hands the engine the
+# file's colours as they are, or colours that went through premultiplied alpha.
+EDGE_COLOURS = [(0, 0, 0), (0, 0, 1), (0, 0, 2), (0, 0, 3), (0, 10, 0), (3, 3, 0), (200, 200, 1),
+                (1, 1, 1), (2, 2, 2), (255, 255, 255), (128, 128, 128)]
+EDGE_ALPHAS = [0, 1, 2, 3, 5, 9, 40, 128, 254, 255]
+
+
+def alpha_pixel(x, y):
+    colour = EDGE_COLOURS[(x // 2) % len(EDGE_COLOURS)]
+    alpha = EDGE_ALPHAS[(y // 2) % len(EDGE_ALPHAS)]
+    if x >= 66:
+        colour = (0, 0, 0) if (x + y) % 3 else (255, 255, 255)
+    return colour + (alpha,)
+
+
+def gamma_pixel(x, y):
+    """Dark colours on the edges; a browser that applies the gAMA chunk lightens them."""
+    colour = EDGE_COLOURS[(x // 3) % len(EDGE_COLOURS)]
+    return colour if (y // 4) % 2 == 0 else (0, 0, 0)
+
+
+def gradient_alpha_pixel(x, y):
+    """A wider than tall ramp for preparation, with transparency that grows to the right."""
+    grey = (x * 255) // 119
+    return (grey, (y * 255) // 69, 255 - grey, min(255, (x * 3) % 256 + 1) if y % 5 else 0)
+
+
+def imagemagick():
+    """ImageMagick's convert, or None when only a stand-in of that name is on PATH."""
+    for candidate in (shutil.which("convert"), "/usr/bin/convert"):
+        if not candidate or not os.path.exists(candidate):
+            continue
+        try:
+            version = subprocess.run([candidate, "-version"], capture_output=True, timeout=20)
+        except (OSError, subprocess.SubprocessError):
+            continue
+        if b"ImageMagick" in version.stdout:
+            return candidate
+    return None
+
+
+class Fixtures:
+    """Writes every fixture into folder; paths are absolute, as the file input needs them."""
+
+    def __init__(self, folder, cli):
+        self.folder = folder
+        self.cli = cli
+        self.skipped = {}
+        self.convert = imagemagick()
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as out:
+            out.write(data)
+        return self.path(name)
+
+    def make(self):
+        busy = bmp_1bit(WIDTH, HEIGHT, busy_dark)
+        self.busy = self.write("ruido.bmp", busy)
+        self.busy_top_down = self.write("ruido_de_cima.bmp",
+                                        bmp_1bit(WIDTH, HEIGHT, busy_dark, top_down=True))
+        self.blocky = self.write("blocos.bmp", bmp_1bit(WIDTH, HEIGHT, blocky_dark))
+        start_code = self.write("inicio.h", self.cli.run([]))
+        self.start = self.path("inicio.bmp")
+        self.cli.run(["--decode", "-o", self.start, start_code])
+        self.cut_header = self.write("cortado_no_cabecalho.bmp", busy[:30])
+        self.cut_pixels = self.write("cortado_nos_pixels.bmp", busy[:len(busy) - 100])
+        self.text = self.write("notas.txt", "Lista de compras:\nleite\npão\n".encode())
+        self.code_as_picture = self.write("tabelas.h", self.cli.run([self.busy]))
+        self.busy_png = self.write("ruido.png", png(
+            WIDTH, HEIGHT, lambda x, y: (0, 0, 0) if busy_dark(x, y) else (255, 255, 255)))
+        self.alpha_png = self.write("transparente.png", png(WIDTH, HEIGHT, alpha_pixel,
+                                                            alpha=True))
+        self.gamma_png = self.write("gama_linear.png", png(
+            WIDTH, HEIGHT, gamma_pixel, extra_chunks=[(b"gAMA", struct.pack(">I", 100000))]))
+        self.prepare_alpha_png = self.write("rampa_transparente.png", png(
+            120, 70, gradient_alpha_pixel, alpha=True))
+        # Conversion reads a JPEG as stored, preparation as it is meant to be seen.
+        with open(os.path.join(self.cli.root, "tests", "data", "prepare_photo.jpg"), "rb") as f:
+            self.rotated_jpeg = self.write("girada.jpg", with_exif_orientation(f.read(), 6))
+        self._make_with_imagemagick()
+
+    def _magick(self, name, *arguments):
+        if self.convert is None:
+            self.skipped[name] = "ImageMagick's convert is not installed"
+            return None
+        out = self.path(name)
+        done = subprocess.run([self.convert, *arguments, out], capture_output=True, timeout=60)
+        if done.returncode != 0 or not os.path.exists(out):
+            self.skipped[name] = "convert failed: " + done.stderr.decode(errors="replace")
+            return None
+        return out
+
+    def _make_with_imagemagick(self):
+        # Grey, quality 100 and big blocks: black stays 0 in any decoder, white stays light.
+        self.bw_jpeg = self._magick("preto_e_branco.jpg", self.blocky, "-colorspace", "Gray",
+                                    "-quality", "100", "-sampling-factor", "1x1")
+        self.busy_gif = self._magick("ruido.gif", self.busy)
+        self.busy_icon = self._magick("ruido.ico", self.busy_png)

@@ -1,0 +1,656 @@
+#!/usr/bin/python3
+"""velabrin.html, opened from disk in headless Chromium and used as a person would, must write
+byte for byte what velabrin-convert writes for the same picture and options.
+
+    /usr/bin/python3 tests/web/web_test.py --page build-web/velabrin.html \\
+        --convert build/bin/velabrin-convert --screenshots build-web/screenshots [-k PATTERN]
+
+One browser serves every case; the page is reloaded only where a case needs its start-up state.
+Any further arguments go to unittest (-k, -v, -f).
+"""
+
+import argparse
+import itertools
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from command_line import CommandLine  # noqa: E402
+from fixtures import Fixtures  # noqa: E402
+
+try:
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
+    from velabrin_page import Browser, Page, find_chromedriver, find_chromium
+    SELENIUM_PROBLEM = None
+except ImportError as error:  # reported by setUpModule, so that the run says why it failed
+    SELENIUM_PROBLEM = "%s (Debian's python3-selenium serves /usr/bin/python3 only)" % error
+
+BMPSUITE = "/work/shared/bmpsuite"
+ARGUMENTS = None
+
+
+class Session:
+    """The one browser, page, command line and fixture set shared by every case."""
+    browser = None
+    page = None
+    cli = None
+    fixtures = None
+    work = None
+
+
+def setUpModule():
+    if SELENIUM_PROBLEM:
+        raise RuntimeError("selenium cannot be imported: " + SELENIUM_PROBLEM)
+    page_path = os.path.abspath(ARGUMENTS.page)
+    if not os.path.isfile(page_path):
+        raise RuntimeError("no page at %s: build it with make web" % page_path)
+    if not os.access(ARGUMENTS.convert, os.X_OK):
+        raise RuntimeError("no velabrin-convert at %s: build it with make build" %
+                           ARGUMENTS.convert)
+    chromium, chromedriver = find_chromium(), find_chromedriver()
+    if not chromium or not chromedriver:
+        raise RuntimeError("Chromium (%s) or chromedriver (%s) is missing: install Debian's "
+                           "chromium and chromium-driver, or set VELABRIN_CHROMIUM" % (
+                               chromium, chromedriver))
+    Session.work = tempfile.mkdtemp(prefix="velabrin_web_")
+    Session.cli = CommandLine(ARGUMENTS.convert, Session.work)
+    Session.fixtures = Fixtures(os.path.join(Session.work, "arquivos"), Session.cli)
+    os.makedirs(Session.fixtures.folder)
+    Session.fixtures.make()
+    started = time.monotonic()
+    Session.browser = Browser(chromium, chromedriver, Session.work)
+    Session.page = Page(Session.browser, page_path)
+    ready = Session.page.open()
+    print("\ntime to ready: %.0f ms (window.velabrinProntoEm; Chromium's start and the page's "
+          "load took %.0f ms in all)" % (ready, (time.monotonic() - started) * 1000),
+          file=sys.stderr)
+
+
+def tearDownModule():
+    if Session.page and len(Session.page.ready_times) > 1:
+        later = sorted(Session.page.ready_times[1:])
+        print("\ntime to ready: %.0f ms at first load; %d reloads, median %.0f ms" % (
+            Session.page.ready_times[0], len(later), later[len(later) // 2]), file=sys.stderr)
+    if Session.browser:
+        Session.browser.quit()
+    if Session.work and not ARGUMENTS.keep:
+        shutil.rmtree(Session.work, ignore_errors=True)
+    elif Session.work:
+        print("work folder kept: " + Session.work, file=sys.stderr)
+
+
+# Comparison with a readable first difference.
+
+def first_text_difference(expected, got):
+    if expected == got:
+        return None
+    wanted, found = expected.splitlines(keepends=True), got.splitlines(keepends=True)
+    for number, (a, b) in enumerate(zip(wanted, found), start=1):
+        if a != b:
+            column = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]),
+                          min(len(a), len(b)))
+            return "line %d differs from byte %d:\n  expected %r\n  got      %r" % (
+                number, column + 1, a, b)
+    shorter = min(len(wanted), len(found))
+    return ("the first %d lines agree; then expected %r, got %r (expected %d lines, %d bytes; "
+            "got %d lines, %d bytes)" % (
+                shorter, wanted[shorter] if shorter < len(wanted) else b"<end>",
+                found[shorter] if shorter < len(found) else b"<end>",
+                len(wanted), len(expected), len(found), len(got)))
+
+
+def first_byte_difference(expected, got):
+    if expected == got:
+        return None
+    at = next((i for i in range(min(len(expected), len(got))) if expected[i] != got[i]),
+              min(len(expected), len(got)))
+    window = slice(max(0, at - 8), at + 8)
+    return ("byte %d differs (expected %d bytes, got %d):\n  expected ...%s\n  got      ...%s" % (
+        at, len(expected), len(got), expected[window].hex(" "), got[window].hex(" ")))
+
+
+def as_bytes(text):
+    return text.encode("utf-8") if isinstance(text, str) else text
+
+
+OPTION_FLAGS = (("asm", "--asm"), ("decimal", "--decimal"), ("invert", "--invert"),
+                ("image_only", "--image-only"))
+
+
+def every_option_combination():
+    """(label, page options, command line flags) for the 16 combinations of the four options."""
+    for chosen in itertools.product((False, True), repeat=len(OPTION_FLAGS)):
+        options = {key: on for (key, _), on in zip(OPTION_FLAGS, chosen)}
+        flags = [flag for (_, flag), on in zip(OPTION_FLAGS, chosen) if on]
+        yield " ".join(flag[2:] for flag in flags) or "c hex", options, flags
+
+
+def options_from_flags(flags):
+    """The page's options for command line flags, so that a table needs to state only one."""
+    options = {"asm": "--asm" in flags, "decimal": "--decimal" in flags,
+               "invert": "--invert" in flags, "image_only": "--image-only" in flags,
+               "page_safe": "--page-safe" in flags, "lf": "--lf" in flags}
+    if "--name" in flags:
+        options["name"] = flags[flags.index("--name") + 1]
+    return options
+
+
+def stem(path):
+    return os.path.splitext(os.path.basename(path))[0]
+
+
+class PageTest(unittest.TestCase):
+    maxDiff = None
+
+    def tearDown(self):
+        # Drained case by case, so that no request is lost from a bounded log buffer.
+        if Session.browser:
+            Session.browser.collect_requests()
+
+    @property
+    def page(self):
+        return Session.page
+
+    @property
+    def cli(self):
+        return Session.cli
+
+    @property
+    def fx(self):
+        return Session.fixtures
+
+    def assertSameText(self, expected, got, what):
+        difference = first_text_difference(as_bytes(expected), as_bytes(got))
+        if difference:
+            # What the page last said often tells why (a load that failed, an error).
+            self.fail("%s is not what velabrin-convert writes: %s\n  #mensagem: %r" % (
+                what, difference, self.page.message()))
+
+    def assertSameBytes(self, expected, got, what):
+        difference = first_byte_difference(expected, got)
+        if difference:
+            self.fail("%s is not what velabrin-convert writes: %s" % (what, difference))
+
+    def check_code(self, expected, name_stem=None, asm=False, ways=("copiar", "baixar", "codigo")):
+        """The page's code, read every way a person can take it, against expected bytes."""
+        if "copiar" in ways:
+            with self.subTest(via="#copiar"):
+                self.assertSameText(expected, self.page.copy(), "the text #copiar copied")
+        if "baixar" in ways:
+            with self.subTest(via="#baixar"):
+                name, data = self.page.download("baixar")
+                self.assertSameText(expected, data, "the file #baixar saved (%s)" % name)
+                if name_stem is not None:
+                    self.assertEqual(name, name_stem + (".asm" if asm else ".h"),
+                                     "name of the file #baixar saved")
+        if "codigo" in ways:
+            with self.subTest(via="#codigo"):
+                # A textarea's value turns every line end into LF.
+                self.assertSameText(expected.replace(b"\r\n", b"\n"), self.page.code_value(),
+                                    "#codigo's text (line ends as LF)")
+
+    def load_and_convert(self, path, **options):
+        self.page.load_picture(path)
+        self.page.set_options(**options)
+        self.page.convert()
+
+    def check_load_failure(self, path, expected_reason=None):
+        _, reason = self.cli.failure([path], path)
+        self.page.load_picture(path)
+        self.assertEqual(self.page.message(),
+                         "%s: %s" % (os.path.basename(path), expected_reason or reason),
+                         "#mensagem after loading %s" % os.path.basename(path))
+
+
+class CodeTest(PageTest):
+    """Conversion: every option, every decoder, every way a picture gets in."""
+
+    def test_start_up_picture_in_every_option_combination(self):
+        self.page.open()
+        for label, options, flags in every_option_combination():
+            with self.subTest(case="inicio: " + label):
+                self.page.set_options(**options)
+                self.page.convert()
+                self.check_code(self.cli.run(flags), "imagem", options["asm"])
+
+    def test_busy_picture_in_every_option_combination(self):
+        self.page.load_picture(self.fx.busy)
+        for label, options, flags in every_option_combination():
+            with self.subTest(case="ruido.bmp: " + label):
+                self.page.set_options(**options)
+                self.page.convert()
+                self.check_code(self.cli.run(flags + [self.fx.busy]), "ruido", options["asm"])
+
+    def test_bitmap_decoder_families(self):
+        good = os.path.join(BMPSUITE, "g")
+        cases = [("g/" + name, os.path.join(good, name)) for name in sorted(os.listdir(good))]
+        # Odd but legal files that velabrin-convert reads, and bad ones whose odd fields it
+        # may ignore (their README says so).
+        for folder, names in (
+                ("q", ("pal1p1", "pal2", "pal2color", "pal4rlecut", "pal8rletrns", "pal8offs",
+                       "pal8oversizepal", "pal8os2sp", "pal8os2v2-16", "pal8os2v2-40sz",
+                       "rgb16-231", "rgba16-1924", "rgb24largepal", "rgb32-111110", "rgb32h52",
+                       "rgba32h56", "rgba32abf", "rgba32-1010102", "rgb32fakealpha")),
+                ("b", ("badbitssize", "badfilesize", "baddens1", "baddens2"))):
+            cases += [("%s/%s.bmp" % (folder, name),
+                       os.path.join(BMPSUITE, folder, name + ".bmp")) for name in names]
+        cases += [("1-bit de cima para baixo (gerado)", self.fx.busy_top_down),
+                  ("tests/data/sample_picture.bmp",
+                   os.path.join(self.cli.root, "tests", "data", "sample_picture.bmp"))]
+        for label, path in cases:
+            with self.subTest(case=label):
+                self.load_and_convert(path)
+                self.check_code(self.cli.run([path]), stem(path), ways=("copiar",))
+
+    def test_pictures_the_browser_decodes(self):
+        data = os.path.join(self.cli.root, "tests", "data")
+        fx = self.fx
+        cases = [
+            ("PNG em degradê (canto de cima)", os.path.join(data, "prepare_gradient.png")),
+            ("JPEG de foto (canto de cima)", os.path.join(data, "prepare_photo.jpg")),
+            ("PNG com nome .bmp", os.path.join(data, "sample_picture_png.bmp")),
+            ("PNG preto e branco (gerado)", fx.busy_png),
+            ("PNG semitransparente nas bordas do limiar", fx.alpha_png),
+            ("PNG com gAMA linear", fx.gamma_png),
+            ("JPEG com orientação EXIF, lido como gravado", fx.rotated_jpeg),
+            ("JPEG preto e branco (ImageMagick)", fx.bw_jpeg),
+            ("GIF (ImageMagick)", fx.busy_gif),
+            ("ícone (ImageMagick)", fx.busy_icon),
+        ]
+        for label, path in cases:
+            with self.subTest(case=label):
+                if path is None:
+                    self.skipTest("this fixture is made with ImageMagick: " +
+                                  "; ".join(sorted(set(fx.skipped.values()))))
+                self.load_and_convert(path)
+                self.check_code(self.cli.run([path]), stem(path), ways=("copiar", "baixar"))
+
+    def test_pasted_and_dropped_pictures(self):
+        expected = self.cli.run([self.fx.busy])
+        with open(self.fx.busy_png, "rb") as f:
+            png = f.read()
+        with open(self.fx.busy, "rb") as f:
+            bmp = f.read()
+        with self.subTest(case="PNG colado com Ctrl+V"):
+            self.page.load_picture(self.fx.start)
+            self.page.write_clipboard_picture(png, "image/png")
+            self.page.act("Ctrl+V of a PNG", lambda: self.page.press(Keys.CONTROL, "v"),
+                          settle=True)
+            self.page.set_options()
+            self.page.convert()
+            self.check_code(expected, ways=("copiar",))
+        with self.subTest(case="BMP solto na página"):
+            self.page.load_picture(self.fx.start)
+            self.page.drop_file(bmp, "solto.bmp", "image/bmp")
+            self.page.set_options()
+            self.page.convert()
+            self.check_code(expected, "solto", ways=("copiar", "baixar"))
+
+    def test_names_page_safe_and_line_ends(self):
+        cases = [
+            ("nome logo em C", ["--name", "logo"]),
+            ("nome logo em asm decimal", ["--asm", "--decimal", "--name", "logo"]),
+            ("nome de 24 letras", ["--name", "a_b_c_d_e_f_g_h_i_j_k_l_"]),
+            ("página segura", ["--asm", "--page-safe"]),
+            ("página segura decimal invertida com nome",
+             ["--asm", "--page-safe", "--decimal", "--invert", "--name", "logo"]),
+            ("LF em C", ["--lf"]),
+            ("LF em asm somente imagem decimal", ["--asm", "--image-only", "--decimal", "--lf"]),
+            ("LF com página segura e nome",
+             ["--asm", "--page-safe", "--lf", "--name", "quadro_2"]),
+        ]
+        self.page.load_picture(self.fx.busy)
+        for label, flags in cases:
+            with self.subTest(case=label):
+                options = options_from_flags(flags)
+                self.page.set_options(**options)
+                self.page.convert()
+                self.check_code(self.cli.run(flags + [self.fx.busy]), "ruido", options["asm"])
+        self.page.set_options()
+
+    def test_a_name_that_breaks_the_rule_gives_the_reason(self):
+        self.page.load_picture(self.fx.busy)
+        for label, name in (("começa com algarismo", "9x"), ("hífen", "com-hifen"),
+                            ("acento", "ação"), ("25 letras", "a" * 25)):
+            with self.subTest(case=label):
+                reason = self.cli.usage_error(["--name", name], "--name")
+                self.page.set_options(name=name)
+                if self.page.el("converter").is_enabled():
+                    self.page.convert()
+                message = self.page.message()
+                self.assertIn(reason, message, "#mensagem for the name %r" % name)
+        self.page.set_options()
+
+    def test_options_that_do_not_apply_are_disabled(self):
+        self.page.set_options()
+        cases = [("C", {}, False, True), ("asm", {"asm": True}, True, True),
+                 ("C somente imagem", {"image_only": True}, False, False),
+                 ("asm somente imagem", {"asm": True, "image_only": True}, False, False)]
+        for label, options, page_safe_enabled, name_enabled in cases:
+            with self.subTest(case=label):
+                self.page.set_options(**options)
+                self.assertEqual(self.page.el("pagina-segura").is_enabled(), page_safe_enabled,
+                                 "#pagina-segura enabled")
+                self.assertEqual(self.page.el("nome").is_enabled(), name_enabled,
+                                 "#nome enabled")
+        self.page.set_options()
+
+
+class LoadFailureTest(PageTest):
+    def test_broken_files_give_the_command_line_reason(self):
+        bad = [os.path.join(BMPSUITE, "b", name + ".bmp") for name in (
+            "badbitcount", "badheadersize", "badpalettesize", "badplanes", "badrle",
+            "badrle4", "badrle4bis", "badrleter", "badwidth", "pal8badindex", "reallybig",
+            "rgb16-880", "rletopdown", "shortfile")]
+        bad += [os.path.join(BMPSUITE, "q", name + ".bmp") for name in (
+            "pal1huffmsb", "rgb24jpeg", "rgb24png", "rgb24rle24", "rgba64")]
+        bad += [self.fx.cut_header, self.fx.cut_pixels, self.fx.text]
+        for path in bad:
+            with self.subTest(case=os.path.relpath(path, BMPSUITE) if path.startswith(
+                    BMPSUITE) else os.path.basename(path)):
+                self.check_load_failure(path)
+
+    def test_code_loaded_as_a_picture_points_to_reading_it(self):
+        # The command line's hint names its option; the page's must name its own button.
+        _, reason = self.cli.failure([self.fx.code_as_picture], self.fx.code_as_picture)
+        button = self.page.text_of("ler-codigo")
+        self.assertIn("--decode", reason)
+        self.check_load_failure(self.fx.code_as_picture, reason.replace("--decode", button))
+
+
+class DecodeTest(PageTest):
+    def paste_code(self, text):
+        self.page.write_clipboard_text(text)
+        self.page.paste_into("codigo-lido")
+
+    def read_code(self, text, invert=False):
+        self.page.set_checked("inverter", invert)
+        self.paste_code(text)
+        self.page.act("#ler-codigo", lambda: self.page.click("ler-codigo"))
+
+    def check_decoded(self, code_path, invert, extra=()):
+        flags = ["--decode"] + (["--invert"] if invert else []) + list(extra)
+        expected = self.cli.output_file(flags + [code_path])
+        name, data = self.page.download("baixar-bmp")
+        self.assertSameBytes(expected, data, "the bitmap #baixar-bmp saved")
+        self.assertEqual(name, "imagem.bmp", "name of the file #baixar-bmp saved")
+
+    def write_code(self, name, data):
+        return self.fx.write(name, data)
+
+    def test_generated_code_reads_back_as_the_command_line_bitmap(self):
+        data = os.path.join(self.cli.root, "tests", "data")
+        cases = [  # label, picture, conversion flags, read as inverted
+            ("C hex", self.fx.busy, [], False),
+            ("C decimal", self.fx.busy, ["--decimal"], False),
+            ("asm hex", self.fx.busy, ["--asm"], False),
+            ("asm decimal invertido", self.fx.busy, ["--asm", "--decimal", "--invert"], True),
+            ("C invertido somente imagem", self.fx.busy, ["--invert", "--image-only"], True),
+            ("asm somente imagem", self.fx.start, ["--asm", "--image-only"], False),
+            ("asm página segura com nome", self.fx.busy,
+             ["--asm", "--page-safe", "--name", "logo"], False),
+            ("C com LF", self.fx.start, ["--lf", "--decimal"], False),
+            ("C invertido lido sem inverter", self.fx.busy, ["--invert"], False),
+        ]
+        for number, (label, picture, flags, invert) in enumerate(cases):
+            with self.subTest(case=label):
+                code = self.write_code("lido_%d.txt" % number, self.cli.run(flags + [picture]))
+                with open(code, "rb") as f:
+                    self.read_code(f.read().decode(), invert)
+                self.check_decoded(code, invert)
+        # A code file is read as it is, CR LF and all, not as the box shows it.
+        for label, flags in (("C", []), ("asm decimal", ["--asm", "--decimal"])):
+            with self.subTest(case="arquivo de código " + label):
+                code = self.write_code("arquivo_%s.%s" % (label.replace(" ", "_"),
+                                                           "asm" if flags else "h"),
+                                       self.cli.run(flags + [self.fx.busy]))
+                self.page.load_picture(code, input_id="arquivo-codigo")
+                self.page.act("#ler-codigo", lambda: self.page.click("ler-codigo"))
+                self.check_decoded(code, False)
+        for name in ("decode_hand_edited_c.txt", "decode_hand_edited_asm.txt"):
+            with self.subTest(case="arrumado à mão: " + name):
+                path = os.path.join(data, name)
+                with open(path, "rb") as f:
+                    self.read_code(f.read().decode(), False)
+                self.check_decoded(path, False)
+        self.page.set_checked("inverter", False)
+
+    def test_broken_code_gives_the_line_and_reason(self):
+        c_code = self.cli.run([self.fx.busy]).decode()
+        asm_code = self.cli.run(["--asm", self.fx.busy]).decode()
+        cases = [
+            ("só comentários", "/* nada aqui */\n// nem aqui\n"),
+            ("valor que não é número", re.sub(r"(?<=,)0x[0-9A-F]+", "zz", c_code, count=1)),
+            ("valor grande demais em asm", asm_code.replace("RETLW   0x", "RETLW   0x1", 40)),
+            ("código cortado", c_code[:len(c_code) // 2]),
+            ("lista de compras", "Lista de compras:\nleite\npão\n"),
+        ]
+        self.page.set_checked("inverter", False)
+        for number, (label, text) in enumerate(cases):
+            with self.subTest(case=label):
+                path = self.write_code("quebrado_%d.txt" % number, text.encode())
+                line, reason = self.cli.failure(
+                    ["--decode", "-o", os.path.join(self.fx.folder, "nada.bmp"), path], path)
+                self.assertIsNotNone(line, "velabrin-convert gave no line for " + label)
+                self.read_code(text)
+                self.assertEqual(self.page.reason(), "linha %d: %s" % (line, reason),
+                                 "#motivo (#mensagem: %r)" % self.page.message())
+
+    def test_several_pictures_offer_each_name(self):
+        for label, flags in (("C", []), ("asm", ["--asm"])):
+            with self.subTest(case=label):
+                code = self.write_code("duas_%s.txt" % label,
+                                       self.cli.run(flags + [self.fx.start, self.fx.busy]))
+                with open(code, "rb") as f:
+                    self.read_code(f.read().decode())
+                chooser = self.page.el("nome-lido")
+                self.assertTrue(chooser.is_displayed(), "#nome-lido is shown")
+                offered = [option.text.strip() for option in Select(chooser).options
+                           if option.get_attribute("value")]
+                self.assertEqual(offered, ["inicio", "ruido"], "#nome-lido's names")
+                for name in ("ruido", "inicio"):
+                    with self.subTest(name=name):
+                        self.page.choose_option("nome-lido", name)
+                        self.page.act("#ler-codigo", lambda: self.page.click("ler-codigo"))
+                        self.check_decoded(code, False, ["--name", name])
+
+    def test_decoded_picture_becomes_the_current_one(self):
+        code = self.write_code("usar.txt", self.cli.run(["--decimal", self.fx.busy]))
+        decoded = os.path.join(self.fx.folder, "usar.bmp")
+        with open(decoded, "wb") as out:
+            out.write(self.cli.output_file(["--decode", code]))
+        self.page.load_picture(self.fx.start)
+        with open(code, "rb") as f:
+            self.read_code(f.read().decode())
+        self.page.act("#usar-imagem", lambda: self.page.click("usar-imagem"))
+        self.page.set_options(asm=True)
+        self.page.convert()
+        self.check_code(self.cli.run(["--asm", decoded]), ways=("copiar",))
+        self.page.set_options()
+
+
+class PrepareTest(PageTest):
+    def choose(self, element_id):
+        if not self.page.el(element_id).is_selected():
+            self.page.act("#" + element_id, lambda: self.page.click(element_id), settle=True)
+
+    def test_prepared_picture_and_its_code(self):
+        data = os.path.join(self.cli.root, "tests", "data")
+        pictures = [("BMP 127 × 64", os.path.join(BMPSUITE, "g", "pal8.bmp")),
+                    ("PNG 160 × 90", os.path.join(data, "prepare_gradient.png")),
+                    ("JPEG 320 × 240", os.path.join(data, "prepare_photo.jpg")),
+                    ("JPEG com orientação EXIF", self.fx.rotated_jpeg),
+                    ("PNG semitransparente 120 × 70", self.fx.prepare_alpha_png)]
+        # From fit with diffusion, each step changes one choice, as a person tries them.
+        steps = [("ajustar, difusão", "ajustar", "difusao", None, []),
+                 ("preencher, difusão", "preencher", "difusao", None, ["--fill"]),
+                 ("preencher, limiar 128", "preencher", "limiar-fixo", None,
+                  ["--fill", "--threshold", "128"]),
+                 ("ajustar, limiar 60", "ajustar", "limiar-fixo", 60, ["--threshold", "60"])]
+        try:
+            self.page.open()
+            self.page.set_checked("preparar", True)
+            for number, (picture_label, path) in enumerate(pictures):
+                self.choose("ajustar")
+                self.choose("difusao")
+                with self.subTest(case=picture_label + ": carregar"):
+                    self.page.load_picture(path)
+                for step, (label, fit, dither, threshold, flags) in enumerate(steps):
+                    with self.subTest(case="%s: %s" % (picture_label, label)):
+                        self.choose(fit)
+                        self.choose(dither)
+                        if threshold is not None:
+                            self.page.act("#limiar = %d" % threshold,
+                                          lambda: self.page.set_range("limiar", threshold),
+                                          settle=True)
+                        expected = self.cli.output_file(["--prepare"] + flags + [path])
+                        prepared = self.fx.write("preparada_%d_%d.bmp" % (number, step), expected)
+                        with self.subTest(via="#baixar-preparada"):
+                            name, got = self.page.download("baixar-preparada")
+                            self.assertSameBytes(expected, got,
+                                                 "the bitmap #baixar-preparada saved (%s)" % name)
+                        with self.subTest(via="código da preparada"):
+                            self.page.set_options()
+                            self.page.convert()
+                            self.assertSameText(self.cli.run([prepared]), self.page.copy(),
+                                                "the code of the prepared picture")
+                self.page.act("#limiar = 128", lambda: self.page.set_range("limiar", 128),
+                              settle=True)
+        finally:
+            self.page.open()
+
+
+class LayoutTest(PageTest):
+    def test_screenshots_light_dark_wide_narrow(self):
+        os.makedirs(ARGUMENTS.screenshots, exist_ok=True)
+        self.page.load_picture(self.fx.busy)
+        self.page.set_options()
+        self.page.convert()
+        try:
+            for scheme, width, height, mobile, size in (
+                    ("light", 1280, 900, False, "wide"), ("dark", 1280, 900, False, "wide"),
+                    ("light", 390, 844, True, "narrow"), ("dark", 390, 844, True, "narrow")):
+                with self.subTest(case="%s_%s" % (scheme, size)):
+                    path = os.path.join(ARGUMENTS.screenshots, "%s_%s.png" % (scheme, size))
+                    seen = self.page.screenshot(path, width, height, scheme == "dark", mobile)
+                    print("\n%s: background %s, text %s, %d px wide in a %d px window" % (
+                        os.path.basename(path), seen["background"], seen["color"],
+                        seen["scrollWidth"], seen["innerWidth"]), file=sys.stderr)
+                    if size == "narrow":
+                        self.assertLessEqual(seen["scrollWidth"], seen["innerWidth"],
+                                             "the narrow page scrolls sideways")
+        finally:
+            self.page.reset_emulation()
+
+    def tab_to(self, wanted, limit=80):
+        """Presses Tab until the focus is on an element wanted() accepts; the elements seen."""
+        seen = []
+        for _ in range(limit):
+            self.page.press(Keys.TAB)
+            active = self.page.active_element()
+            seen.append(active and (active["id"] or active["tag"]))
+            if active and wanted(active):
+                return seen
+        self.fail("Tab never reached it; focus went through %s" % seen)
+
+    def test_keyboard_reaches_and_changes_the_options(self):
+        self.page.open()
+        page = self.page
+        page.js("document.activeElement && document.activeElement.blur();")
+        with self.subTest(case="Tab chega ao botão do arquivo"):
+            # Whatever stands for the hidden input, pressing it must open #arquivo's chooser.
+            page.watch_file_chooser("arquivo")
+            seen = []
+            for _ in range(40):
+                page.press(Keys.TAB)
+                active = page.active_element()
+                seen.append(active and (active["id"] or active["tag"]))
+                if active and active["id"] == "arquivo":
+                    break
+                if active and (active["tag"] in ("button", "label") or active["role"] == "button"):
+                    page.press(Keys.ENTER)
+                    if page.file_chooser_opened():
+                        break
+            else:
+                self.fail("no element reached by Tab opens #arquivo; focus went through %s" % seen)
+        for label, ids in (("linguagem", ("linguagem-c", "linguagem-asm")),
+                           ("base", ("base-hex", "base-dec")), ("inverter", ("inverter",)),
+                           ("somente imagem", ("somente-imagem",)), ("converter", ("converter",))):
+            with self.subTest(case="Tab chega a " + label):
+                page.js("document.activeElement && document.activeElement.blur();")
+                self.tab_to(lambda e: e["id"] in ids)
+        with self.subTest(case="Espaço marca inverter"):
+            page.js("document.activeElement && document.activeElement.blur();")
+            self.tab_to(lambda e: e["id"] == "inverter")
+            before = page.el("inverter").is_selected()
+            page.press(Keys.SPACE)
+            self.assertNotEqual(page.el("inverter").is_selected(), before, "#inverter toggled")
+            page.press(Keys.SPACE)
+        with self.subTest(case="seta troca a linguagem"):
+            page.js("document.activeElement && document.activeElement.blur();")
+            self.tab_to(lambda e: e["id"] == "linguagem-c")
+            page.press(Keys.ARROW_RIGHT)
+            self.assertTrue(page.el("linguagem-asm").is_selected(),
+                            "ArrowRight on #linguagem-c chooses #linguagem-asm")
+        with self.subTest(case="Enter no converter"):
+            page.js("document.activeElement && document.activeElement.blur();")
+            self.tab_to(lambda e: e["id"] == "converter")
+            page.act("Enter on #converter", lambda: page.press(Keys.ENTER))
+            self.assertSameText(self.cli.run(["--asm"]), page.copy(),
+                                "the code after Enter on #converter")
+        page.set_options()
+
+
+class NetworkTest(PageTest):
+    def test_no_request_leaves_the_page(self):
+        own = self.page.url
+        requests = [url for url, _ in Session.browser.collect_requests()]
+        # The page's own loads prove that the log saw the requests at all.
+        self.assertIn(own, [url.split("#")[0] for url in requests], "the performance log")
+        strays = sorted({url for url in requests
+                         if url.split("#")[0] != own and not url.startswith(("data:", "blob:"))})
+        self.assertEqual(strays, [], "requests other than the page itself")
+
+
+ORDER = (CodeTest, LoadFailureTest, DecodeTest, PrepareTest, LayoutTest, NetworkTest)
+
+
+def load_tests(loader, standard_tests, pattern):
+    # The network check reads what every earlier case made the browser do, so it runs last.
+    suite = unittest.TestSuite()
+    for case in ORDER:
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
+
+
+def main():
+    global ARGUMENTS
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--page", required=True, help="build-web/velabrin.html")
+    parser.add_argument("--convert", required=True, help="the native velabrin-convert")
+    parser.add_argument("--screenshots", required=True, help="folder for the four screenshots")
+    parser.add_argument("--keep", action="store_true", help="keep the fixtures and downloads")
+    ARGUMENTS, rest = parser.parse_known_args()
+    program = unittest.main(module=__name__, argv=[sys.argv[0]] + rest, exit=False,
+                            verbosity=2)
+    result = program.result
+    # A subtest's failure fails its test once; a module set-up error is no test but fails too.
+    failed = {id(getattr(test, "test_case", test)) for test, _ in result.failures + result.errors}
+    failed_tests = {id(getattr(test, "test_case", test)) for test, _ in result.failures +
+                    result.errors if isinstance(getattr(test, "test_case", test),
+                                                unittest.TestCase)}
+    skipped = {id(test) for test, _ in result.skipped if not hasattr(test, "test_case")}
+    passed = result.testsRun - len(failed_tests) - len(skipped)
+    print("web: %d passed, %d failed, %d skipped" % (passed, len(failed), len(skipped)))
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,191 @@
+// The engine's C interface, so that the rest of the page never touches the module's memory: what
+// goes in is copied into memory allocated for that one call and freed after it, and what comes
+// back is copied out at once, since the next call may reuse it or grow the memory under it.
+
+const PICTURE_KINDS = Object.freeze({ bitmap: 0, png: 1, gif: 2, jpeg: 3, icon: 4, unknown: 5 });
+const PURPOSE_CONVERSION = 0;
+const PURPOSE_PREPARATION = 1;
+const SURFACE_WIDTH = 84;
+const SURFACE_HEIGHT = 49;
+const BANK_COUNT = 6;
+const BANK_COLUMNS = 84;
+const CODE_SIZE_LIMIT = 1024 * 1024;
+const DECODE_OUTCOMES = Object.freeze({ decoded: 0, code: 1, severalPictures: 2, unknownName: 3 });
+
+const utf8Encoder = new TextEncoder();
+const utf8Decoder = new TextDecoder('utf-8');
+
+class VelabrinEngine {
+    constructor(module) {
+        this.module = module;
+    }
+
+    static async start() {
+        if (typeof createVelabrin !== 'function')
+            throw new Error('o motor da página está faltando');
+        return new VelabrinEngine(await createVelabrin());
+    }
+
+    // Pointers are unsigned; the glue hands them back as signed 32-bit numbers.
+    static address(pointer) {
+        return pointer >>> 0;
+    }
+
+    withBytes(bytes, use) {
+        const module = this.module;
+        const pointer = VelabrinEngine.address(module._malloc(Math.max(1, bytes.length)));
+        if (pointer === 0)
+            throw new Error('não há memória para a imagem');
+        try {
+            module.HEAPU8.set(bytes, pointer);
+            return use(pointer, bytes.length);
+        } finally {
+            module._free(pointer);
+        }
+    }
+
+    withText(text, use) {
+        return this.withBytes(utf8Encoder.encode(text), use);
+    }
+
+    copyOut(pointer, size) {
+        const at = VelabrinEngine.address(pointer);
+        return this.module.HEAPU8.slice(at, at + size);
+    }
+
+    cString(pointer) {
+        const heap = this.module.HEAPU8;
+        const start = VelabrinEngine.address(pointer);
+        let end = start;
+        while (end < heap.length && heap[end] !== 0)
+            ++end;
+        return utf8Decoder.decode(heap.subarray(start, end));
+    }
+
+    reason() {
+        return this.cString(this.module._vb_reason());
+    }
+
+    result() {
+        const module = this.module;
+        return this.copyOut(module._vb_result_data(), VelabrinEngine.address(module._vb_result_size()));
+    }
+
+    outcome(succeeded) {
+        return succeeded ? { ok: true, reason: '' } : { ok: false, reason: this.reason() };
+    }
+
+    kind(bytes) {
+        return this.withBytes(bytes, (pointer, size) => this.module._vb_kind(pointer, size));
+    }
+
+    // Why bytes that neither we nor the browser can decode are no picture. When they are code
+    // this program wrote, the engine says so and points to Ler código; code is never larger than
+    // the code reader's limit, so a large file is not copied in only to hear the plain phrase.
+    whyUnknown(bytes) {
+        const plain = 'não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)';
+        if (typeof this.module._vb_why_unknown !== 'function' || bytes.length > CODE_SIZE_LIMIT)
+            return plain;
+        try {
+            this.withBytes(bytes, (pointer, size) => this.module._vb_why_unknown(pointer, size));
+            return this.reason();
+        } catch {
+            // Only the hint is lost.
+            return plain;
+        }
+    }
+
+    loadSample() {
+        return this.outcome(this.module._vb_load_sample());
+    }
+
+    loadBitmap(bytes) {
+        return this.outcome(this.withBytes(bytes, (pointer, size) =>
+            this.module._vb_load_bitmap(pointer, size)));
+    }
+
+    setPrepare(fill, threshold) {
+        this.module._vb_set_prepare(fill ? 1 : 0, threshold === null ? -1 : threshold);
+    }
+
+    prepareBitmap(bytes) {
+        return this.outcome(this.withBytes(bytes, (pointer, size) =>
+            this.module._vb_prepare_bitmap(pointer, size)));
+    }
+
+    preparedBitmap() {
+        this.module._vb_prepared_bitmap();
+        return this.result();
+    }
+
+    beginPixels(purpose, kind, width, height) {
+        return this.outcome(this.module._vb_pixels_begin(purpose, kind, width, height));
+    }
+
+    keptColumns() {
+        return this.module._vb_pixels_kept_columns();
+    }
+
+    keptRows() {
+        return this.module._vb_pixels_kept_rows();
+    }
+
+    // `rows` rows of `columns` RGBA pixels each, the first of them being row `top`.
+    pixelRows(top, rgba, columns, rows) {
+        const rowBytes = columns * 4;
+        this.withBytes(rgba.subarray(0, rowBytes * rows), pointer => {
+            for (let row = 0; row < rows; ++row)
+                this.module._vb_pixels_row(top + row, pointer + row * rowBytes, columns);
+        });
+    }
+
+    endPixels() {
+        return this.outcome(this.module._vb_pixels_end());
+    }
+
+    nameProblem(name) {
+        const fine = this.withText(name, (pointer, size) => this.module._vb_name_problem(pointer, size));
+        return fine ? '' : this.reason();
+    }
+
+    // The code as the engine wrote it: its bytes for a download, its text for the clipboard.
+    convert({ assembler, decimal, invert, imageOnly, pageSafe, lf, name }) {
+        const converted = this.withText(name, (pointer, size) => this.module._vb_convert(
+            assembler ? 1 : 0, decimal ? 1 : 0, invert ? 1 : 0, imageOnly ? 1 : 0, pageSafe ? 1 : 0,
+            lf ? 1 : 0, pointer, size));
+        if (!converted)
+            return { ok: false, reason: this.reason() };
+        const bytes = this.result();
+        return { ok: true, bytes, text: utf8Decoder.decode(bytes), displayBytes: this.displayBytes() };
+    }
+
+    surfaceRgba() {
+        return this.copyOut(this.module._vb_surface_rgba(), SURFACE_WIDTH * SURFACE_HEIGHT * 4);
+    }
+
+    displayBytes() {
+        return this.copyOut(this.module._vb_display_bytes(), BANK_COUNT * BANK_COLUMNS);
+    }
+
+    decode(text, name, invert) {
+        const module = this.module;
+        const textBytes = utf8Encoder.encode(text);
+        const outcome = this.withBytes(textBytes, (textPointer, textSize) =>
+            this.withText(name, (namePointer, nameSize) =>
+                module._vb_decode(textPointer, textSize, namePointer, nameSize, invert ? 1 : 0)));
+        if (outcome === DECODE_OUTCOMES.decoded)
+            return { outcome, bitmap: this.result(), displayBytes: this.displayBytes() };
+        const answer = { outcome, reason: this.reason() };
+        if (outcome === DECODE_OUTCOMES.code)
+            answer.line = module._vb_line();
+        if (outcome === DECODE_OUTCOMES.severalPictures) {
+            const names = this.cString(module._vb_names());
+            answer.names = names === '' ? [] : names.split('\n');
+        }
+        return answer;
+    }
+
+    decodedPicture() {
+        return this.outcome(this.module._vb_decoded_picture());
+    }
+}

@@ -1,0 +1,700 @@
+// The page: its controls, the pictures it draws, its downloads and the clipboard. One action runs
+// at a time, in the order the user asked for them, since each reads the engine's one current
+// picture and its one result buffer.
+
+const byId = id => document.getElementById(id);
+
+const ui = {
+    message: byId('mensagem'),
+    pictureFile: byId('arquivo'),
+    openPicture: byId('abrir-imagem'),
+    preview: byId('previa'),
+    lcd: byId('lcd'),
+    views: byId('vistas'),
+    prepare: byId('preparar'),
+    fit: byId('ajustar'),
+    fill: byId('preencher'),
+    diffusion: byId('difusao'),
+    fixedThreshold: byId('limiar-fixo'),
+    threshold: byId('limiar'),
+    thresholdValue: byId('limiar-valor'),
+    downloadPrepared: byId('baixar-preparada'),
+    languageC: byId('linguagem-c'),
+    languageAsm: byId('linguagem-asm'),
+    baseHex: byId('base-hex'),
+    baseDec: byId('base-dec'),
+    invert: byId('inverter'),
+    imageOnly: byId('somente-imagem'),
+    pageSafe: byId('pagina-segura'),
+    name: byId('nome'),
+    nameProblem: byId('nome-problema'),
+    lineEnd: byId('fim-de-linha'),
+    convert: byId('converter'),
+    code: byId('codigo'),
+    copy: byId('copiar'),
+    download: byId('baixar'),
+    readText: byId('codigo-lido'),
+    codeFile: byId('arquivo-codigo'),
+    openCode: byId('abrir-codigo'),
+    readNameField: byId('nome-lido-campo'),
+    readName: byId('nome-lido'),
+    readCode: byId('ler-codigo'),
+    reason: byId('motivo'),
+    readPicture: byId('imagem-lida'),
+    downloadBmp: byId('baixar-bmp'),
+    useRead: byId('usar-imagem'),
+};
+
+const STARTUP_BASE = 'imagem';
+const PASTED_NAME = 'imagem colada';
+// An LCD's own colours in either scheme: a 1 bit is a pixel turned on, dark on greenish grey.
+const LCD_OFF = [160, 173, 146];
+const LCD_ON = [31, 40, 28];
+
+let engine = null;
+
+const state = {
+    // The last picture file opened, kept whole so that changing how it is prepared reads it
+    // again from the start; null for the start-up picture.
+    source: null, // { bytes, name, size }
+    prepared: false, // the current picture is a preparation, whose bitmap can be downloaded
+    code: null, // { bytes, text, assembler, lf }: exactly what the engine wrote
+    codeStale: false, // the options changed and could not be converted: the code is older
+    lcdBytes: null,
+    decoded: null, // { bitmap, displayBytes, invert }
+    codeFile: null, // { name, text, shown }: the code file's exact text, and the box's value for it
+    readNames: null, // the pictures of the text last read, when it holds several
+    chosenReadName: '',
+};
+
+// ---- Actions, one after another -------------------------------------------------------------
+
+let queue = Promise.resolve();
+const waiting = new Set();
+
+function bumpVersion() {
+    const root = document.documentElement;
+    root.dataset.versao = String((Number(root.dataset.versao) || 0) + 1);
+}
+
+// `key` names a run actOnce is holding a place for; from its start, a change needs a new one.
+function act(work, key = null) {
+    queue = queue.then(async () => {
+        if (key !== null)
+            waiting.delete(key);
+        try {
+            if (!engine)
+                return;
+            await work();
+        } catch (error) {
+            say(`Algo deu errado nesta página: ${failureWords(error)}`);
+        } finally {
+            updateControls();
+            bumpVersion();
+        }
+    });
+    return queue;
+}
+
+// For what follows every keystroke or every step of a slider: one run still waiting reads the
+// controls when it starts, so a second one would only repeat it.
+function actOnce(key, work) {
+    if (waiting.has(key))
+        return queue;
+    waiting.add(key);
+    return act(work, key);
+}
+
+// ---- Words ----------------------------------------------------------------------------------
+
+// The engine fails by throwing a bare number or a WebAssembly error, neither of which means
+// anything to the user.
+function failureWords(error) {
+    if (typeof error === 'number' || error instanceof WebAssembly.RuntimeError)
+        return 'o conversor parou com um erro interno';
+    return error && error.message ? error.message : String(error);
+}
+
+function say(text) {
+    ui.message.textContent = text;
+}
+
+const numbers = new Intl.NumberFormat('pt-BR');
+
+function byteCount(count) {
+    return count === 1 ? '1 byte' : `${numbers.format(count)} bytes`;
+}
+
+function lineCount(text) {
+    let lines = 0;
+    for (let at = text.indexOf('\n'); at !== -1; at = text.indexOf('\n', at + 1))
+        ++lines;
+    if (text.length > 0 && !text.endsWith('\n'))
+        ++lines;
+    return lines === 1 ? '1 linha' : `${numbers.format(lines)} linhas`;
+}
+
+// A file's name without its extension; a leading dot belongs to a hidden file's name.
+function baseName(fileName) {
+    const dot = fileName.lastIndexOf('.');
+    const base = dot > 0 ? fileName.slice(0, dot) : fileName;
+    return base === '' ? STARTUP_BASE : base;
+}
+
+function pictureBase() {
+    return state.source ? baseName(state.source.name) : STARTUP_BASE;
+}
+
+function codeFileName() {
+    const assembler = state.code ? state.code.assembler : ui.languageAsm.checked;
+    return `${pictureBase()}${assembler ? '.asm' : '.h'}`;
+}
+
+function prepareWords(prepare) {
+    const framing = prepare.fill ? 'preenchendo o LCD' : 'ajustada ao LCD';
+    const tones = prepare.threshold === null ? 'difusão de erro' : `limiar ${prepare.threshold}`;
+    return `${framing}, ${tones}`;
+}
+
+function sizeWords(size) {
+    return `${size.width} × ${size.height}`;
+}
+
+function pictureWords(name, size, prepare) {
+    if (prepare) {
+        const what = size ? `imagem de ${sizeWords(size)} pixels` : 'imagem';
+        return `${name}: ${what} preparada para o LCD (${prepareWords(prepare)}).`;
+    }
+    if (!size)
+        return `${name}: imagem convertida.`;
+    if (size.width === SURFACE_WIDTH && size.height === SURFACE_HEIGHT)
+        return `${name}: imagem de ${sizeWords(size)} pixels convertida.`;
+    return `${name}: a imagem tem ${sizeWords(size)} pixels, não ${SURFACE_WIDTH} × ${SURFACE_HEIGHT}; ` +
+           'a conversão lê só o canto superior esquerdo (o que faltar fica branco). ' +
+           'Para ajustá-la ao LCD, marque Preparar.';
+}
+
+function codeWords() {
+    const code = state.code;
+    const language = code.assembler ? 'Assembler' : 'C';
+    const base = ui.baseDec.checked ? 'decimal' : 'hexadecimal';
+    return `Código em ${language} pronto: ${lineCount(code.text)}, ${base}, fim de linha ` +
+           `${code.lf ? 'LF' : 'CR LF'}.`;
+}
+
+// ---- Controls -------------------------------------------------------------------------------
+
+// The one place that says which controls can be used, from the choices made and what exists.
+function updateControls() {
+    const assembler = ui.languageAsm.checked;
+    const imageOnly = ui.imageOnly.checked;
+    ui.pageSafe.disabled = !assembler || imageOnly;
+    ui.name.disabled = imageOnly;
+    ui.threshold.disabled = !ui.fixedThreshold.checked;
+    ui.thresholdValue.textContent = ui.threshold.value;
+
+    const problem = engine && !ui.name.disabled && ui.name.value !== ''
+        ? engine.nameProblem(ui.name.value) : '';
+    ui.nameProblem.textContent = problem;
+    ui.name.setAttribute('aria-invalid', problem === '' ? 'false' : 'true');
+
+    const haveCode = state.code !== null;
+    ui.convert.disabled = engine === null;
+    ui.copy.disabled = !haveCode;
+    ui.download.disabled = !haveCode;
+    ui.download.textContent = haveCode ? `Baixar ${codeFileName()}` : 'Baixar arquivo';
+    ui.code.classList.toggle('antigo', state.codeStale);
+    ui.downloadPrepared.disabled = !state.prepared;
+    ui.downloadBmp.disabled = state.decoded === null;
+    ui.useRead.disabled = state.decoded === null;
+    ui.readCode.disabled = engine === null;
+    ui.readNameField.hidden = state.readNames === null;
+}
+
+function conversionOptions() {
+    updateControls();
+    return {
+        assembler: ui.languageAsm.checked,
+        decimal: ui.baseDec.checked,
+        invert: ui.invert.checked,
+        imageOnly: ui.imageOnly.checked,
+        pageSafe: ui.pageSafe.checked && !ui.pageSafe.disabled,
+        lf: ui.lineEnd.value === 'lf',
+        name: ui.name.disabled ? '' : ui.name.value,
+    };
+}
+
+// Null while the picture is taken as it is stored.
+function prepareOptions() {
+    if (!ui.prepare.checked)
+        return null;
+    return {
+        fill: ui.fill.checked,
+        threshold: ui.fixedThreshold.checked ? Number(ui.threshold.value) : null,
+    };
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+function paint(canvas, rgba) {
+    const context = canvas.getContext('2d');
+    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), SURFACE_WIDTH, SURFACE_HEIGHT), 0, 0);
+}
+
+// Whether display row `row` (0..47) has the pixel at column `x` turned on.
+function bitOn(displayBytes, x, row) {
+    return ((displayBytes[(row >> 3) * BANK_COLUMNS + x] >> (row & 7)) & 1) === 1;
+}
+
+// Each picture row at its own height: the picture's row 8, which the conversion skips, stays
+// as `gap` (transparent shows the page through, a visible break between display rows 7 and 8).
+function pictureRows(displayBytes, pixel, gap) {
+    const rgba = new Uint8ClampedArray(SURFACE_WIDTH * SURFACE_HEIGHT * 4);
+    for (let y = 0; y < SURFACE_HEIGHT; ++y) {
+        const row = y < 8 ? y : y - 1;
+        for (let x = 0; x < SURFACE_WIDTH; ++x) {
+            const colour = y === 8 ? gap : pixel(bitOn(displayBytes, x, row));
+            rgba.set(colour, (y * SURFACE_WIDTH + x) * 4);
+        }
+    }
+    return rgba;
+}
+
+function drawPreview() {
+    paint(ui.preview, engine.surfaceRgba());
+}
+
+function drawLcd() {
+    if (!state.lcdBytes)
+        return;
+    paint(ui.lcd, pictureRows(state.lcdBytes, on => (on ? [...LCD_ON, 255] : [...LCD_OFF, 255]),
+                              [0, 0, 0, 0]));
+}
+
+// The picture the code stands for, as imagem.bmp holds it: dark where the LCD is on, or off
+// with inversion, and the skipped row 8 white.
+function drawReadPicture() {
+    const context = ui.readPicture.getContext('2d');
+    if (!state.decoded) {
+        context.clearRect(0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+        return;
+    }
+    const { displayBytes, invert } = state.decoded;
+    const white = [255, 255, 255, 255];
+    paint(ui.readPicture, pictureRows(displayBytes, on => (on !== invert ? [0, 0, 0, 255] : white),
+                                      white));
+}
+
+// Pixels of an integer number of device pixels, as large as the space allows: both views side
+// by side when each gets at least three, else one under the other.
+function fitViews() {
+    const ratio = window.devicePixelRatio || 1;
+    const style = getComputedStyle(ui.views);
+    const width = ui.views.clientWidth;
+    const gap = parseFloat(style.columnGap) || 0;
+    const frame = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--moldura')) || 0;
+    const devicePixels = space => Math.floor((space - 2 * frame) * ratio / SURFACE_WIDTH);
+    const most = Math.round(6 * ratio);
+    let scale = devicePixels((width - gap) / 2);
+    if (scale < Math.round(3 * ratio))
+        scale = devicePixels(width);
+    scale = Math.max(1, Math.min(scale, most));
+    document.documentElement.style.setProperty('--pixel', `${scale / ratio}px`);
+}
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+// After the current picture changed: show it, and convert it.
+function pictureChanged() {
+    drawPreview();
+    return convertNow();
+}
+
+function convertNow() {
+    const options = conversionOptions();
+    const converted = engine.convert(options);
+    if (!converted.ok) {
+        state.codeStale = state.code !== null;
+        return converted.reason;
+    }
+    state.code = { bytes: converted.bytes, text: converted.text, assembler: options.assembler,
+                   lf: options.lf };
+    state.codeStale = false;
+    ui.code.value = converted.text;
+    state.lcdBytes = converted.displayBytes;
+    drawLcd();
+    return '';
+}
+
+function conversionFailure(reason) {
+    const older = state.code ? ' O código mostrado é o da conversão anterior.' : '';
+    return `Não foi possível converter: ${reason}.${older}`;
+}
+
+function sayPicture(words, conversionProblem) {
+    say(conversionProblem ? `${words} ${conversionFailure(conversionProblem)}` : words);
+}
+
+async function openPicture(file) {
+    const name = file.name || PASTED_NAME;
+    let bytes;
+    try {
+        bytes = new Uint8Array(await file.arrayBuffer());
+    } catch {
+        say(`${name}: não foi possível ler o arquivo`);
+        return;
+    }
+    const prepare = prepareOptions();
+    const read = await readPicture(engine, bytes, prepare);
+    if (!read.ok) {
+        say(`${name}: ${read.reason}`);
+        return;
+    }
+    state.source = { bytes, name, size: read.size };
+    state.prepared = prepare !== null;
+    sayPicture(pictureWords(name, read.size, prepare), pictureChanged());
+}
+
+// A file dropped on Ler código is code to read, unless it is a picture after all.
+async function openDropped(file, where) {
+    const forReading = where instanceof Element && where.closest('.bloco-ler') !== null;
+    if (forReading) {
+        let start;
+        try {
+            start = new Uint8Array(await file.slice(0, 64).arrayBuffer());
+        } catch {
+            start = null;
+        }
+        if (start && (start.length === 0 || engine.kind(start) === PICTURE_KINDS.unknown))
+            return openCodeFile(file);
+    }
+    return openPicture(file);
+}
+
+// The loaded file read again, prepared with the options now chosen or as it is stored.
+async function rereadPicture() {
+    const prepare = prepareOptions();
+    if (!state.source) {
+        if (prepare)
+            say('Abra uma imagem para prepará-la: a imagem inicial já é do tamanho do LCD.');
+        return;
+    }
+    // Prepare options changed while not preparing change nothing yet.
+    if (!prepare && !state.prepared)
+        return;
+    const { bytes, name } = state.source;
+    const read = await readPicture(engine, bytes, prepare);
+    if (!read.ok) {
+        ui.prepare.checked = state.prepared;
+        say(`${name}: ${read.reason}`);
+        return;
+    }
+    state.source.size = read.size;
+    state.prepared = prepare !== null;
+    sayPicture(pictureWords(name, read.size, prepare), pictureChanged());
+}
+
+function convertAction() {
+    const problem = convertNow();
+    say(problem ? conversionFailure(problem) : codeWords());
+}
+
+// ---- Clipboard and downloads ----------------------------------------------------------------
+
+// Through a copy event the exact text reaches the clipboard; a selected textarea would give LF
+// for every CR LF.
+function copyThroughEvent(text) {
+    let given = false;
+    const give = event => {
+        event.clipboardData.setData('text/plain', text);
+        event.preventDefault();
+        given = true;
+    };
+    document.addEventListener('copy', give, { capture: true, once: true });
+    let done = false;
+    try {
+        done = document.execCommand('copy');
+    } catch {
+        done = false;
+    }
+    document.removeEventListener('copy', give, { capture: true });
+    return done && given;
+}
+
+async function copyCode() {
+    if (!state.code)
+        return;
+    const { text, lf } = state.code;
+    let copied = false;
+    try {
+        await navigator.clipboard.writeText(text);
+        copied = true;
+    } catch {
+        copied = copyThroughEvent(text);
+    }
+    if (copied) {
+        say(`Código copiado (${lineCount(text)}, fim de linha ${lf ? 'LF' : 'CR LF'})`);
+        return;
+    }
+    ui.code.focus();
+    ui.code.select();
+    say('Não foi possível copiar daqui: o código está selecionado, copie-o com Ctrl+C ' +
+        '(assim o fim de linha fica LF).');
+}
+
+function download(bytes, fileName, type) {
+    const address = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = document.createElement('a');
+    link.href = address;
+    link.download = fileName;
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    // The download has its own hold on the bytes once it starts.
+    setTimeout(() => URL.revokeObjectURL(address), 60000);
+    say(`${fileName} baixado (${byteCount(bytes.length)}).`);
+}
+
+function downloadCode() {
+    if (state.code)
+        download(state.code.bytes, codeFileName(), 'text/plain');
+}
+
+function downloadPrepared() {
+    if (state.prepared)
+        download(engine.preparedBitmap(), `${pictureBase()}_84x49.bmp`, 'image/bmp');
+}
+
+// ---- Reading code back ----------------------------------------------------------------------
+
+// The file's own text while the box still shows it: the box gives LF for every CR LF and for
+// a lone CR, which would move the lines a reason names.
+function textToRead() {
+    const file = state.codeFile;
+    return file && ui.readText.value === file.shown ? file.text : ui.readText.value;
+}
+
+function decodeFailed(reason) {
+    state.decoded = null;
+    drawReadPicture();
+    ui.reason.textContent = reason;
+    say('O código não foi lido.');
+}
+
+function showReadNames(names) {
+    state.readNames = names;
+    const choose = document.createElement('option');
+    choose.value = '';
+    choose.textContent = '— escolha uma imagem —';
+    const options = names.map(name => {
+        const option = document.createElement('option');
+        option.value = name;
+        option.textContent = name;
+        return option;
+    });
+    ui.readName.replaceChildren(choose, ...options);
+}
+
+function hideReadNames() {
+    state.readNames = null;
+    ui.readName.replaceChildren();
+}
+
+function readCodeNow() {
+    const text = textToRead();
+    if (text.trim() === '') {
+        decodeFailed('não há código para ler: cole-o na caixa ou abra um arquivo de código');
+        return;
+    }
+    const name = state.readNames ? ui.readName.value : '';
+    const invert = ui.invert.checked;
+    let answer;
+    try {
+        answer = engine.decode(text, name, invert);
+    } catch (error) {
+        decodeFailed(failureWords(error));
+        return;
+    }
+    switch (answer.outcome) {
+    case DECODE_OUTCOMES.decoded:
+        state.decoded = { bitmap: answer.bitmap, displayBytes: answer.displayBytes, invert };
+        if (name === '')
+            hideReadNames();
+        drawReadPicture();
+        ui.reason.textContent = '';
+        say(`Código lido${name ? ` (imagem ${name})` : ''}: imagem de ${SURFACE_WIDTH} × ` +
+            `${SURFACE_HEIGHT} pixels${invert ? ', invertida' : ''}.`);
+        return;
+    case DECODE_OUTCOMES.code:
+        decodeFailed(answer.line > 0 ? `linha ${answer.line}: ${answer.reason}` : answer.reason);
+        return;
+    case DECODE_OUTCOMES.severalPictures:
+        showReadNames(answer.names);
+        // The picture chosen before, when the edited text still holds it.
+        if (state.chosenReadName !== '' && answer.names.includes(state.chosenReadName)) {
+            ui.readName.value = state.chosenReadName;
+            readCodeNow();
+            return;
+        }
+        decodeFailed(`${answer.reason}; escolha uma em Nome`);
+        return;
+    default:
+        decodeFailed(answer.reason);
+    }
+}
+
+async function openCodeFile(file) {
+    const name = file.name || 'código';
+    if (file.size > CODE_SIZE_LIMIT) {
+        say(`${name}: o arquivo é grande demais para ser código de um LCD 84 × 48`);
+        return;
+    }
+    let text;
+    try {
+        text = await file.text();
+    } catch {
+        say(`${name}: não foi possível ler o arquivo`);
+        return;
+    }
+    ui.readText.value = text;
+    state.codeFile = { name, text, shown: ui.readText.value };
+    hideReadNames();
+    readCodeNow();
+}
+
+function useReadPicture() {
+    if (!state.decoded)
+        return;
+    const used = engine.decodedPicture();
+    if (!used.ok) {
+        say(`Não foi possível usar a imagem lida: ${used.reason}`);
+        return;
+    }
+    // From now on it is the picture at hand, as if opened from imagem.bmp.
+    state.source = { bytes: state.decoded.bitmap, name: 'imagem.bmp',
+                     size: { width: SURFACE_WIDTH, height: SURFACE_HEIGHT } };
+    state.prepared = false;
+    ui.prepare.checked = false;
+    sayPicture('A imagem lida do código é agora a imagem convertida.', pictureChanged());
+}
+
+// ---- Wiring ---------------------------------------------------------------------------------
+
+function chosenFile(input) {
+    const file = input.files && input.files.length > 0 ? input.files[0] : null;
+    // The same file chosen again is a new choice.
+    input.value = '';
+    return file;
+}
+
+function whenChanged(elements, type, handler) {
+    for (const element of elements)
+        element.addEventListener(type, handler);
+}
+
+function wire() {
+    ui.openPicture.addEventListener('click', () => ui.pictureFile.click());
+    ui.pictureFile.addEventListener('change', () => {
+        const file = chosenFile(ui.pictureFile);
+        if (file)
+            act(() => openPicture(file));
+    });
+    watchPictureInputs({
+        open: (file, where) => act(() => openDropped(file, where)),
+        nothing: () => act(() => say('Não há imagem na área de transferência para colar. ' +
+                                     'Para ler código, cole-o em Código para ler.')),
+        dropping: on => document.body.classList.toggle('soltando', on),
+    });
+
+    const convertLive = () => {
+        updateControls();
+        actOnce('converter', convertAction);
+    };
+    whenChanged([ui.languageC, ui.languageAsm, ui.baseHex, ui.baseDec, ui.imageOnly, ui.pageSafe,
+                 ui.lineEnd], 'change', convertLive);
+    // A script that empties the field fires only change.
+    ui.name.addEventListener('input', convertLive);
+    ui.name.addEventListener('change', convertLive);
+    ui.invert.addEventListener('change', () => {
+        convertLive();
+        if (state.decoded)
+            act(readCodeNow);
+    });
+    ui.convert.addEventListener('click', () => act(convertAction));
+
+    ui.prepare.addEventListener('change', () => {
+        updateControls();
+        act(rereadPicture);
+    });
+    const reprepare = () => {
+        updateControls();
+        actOnce('preparar', rereadPicture);
+    };
+    whenChanged([ui.fit, ui.fill, ui.diffusion, ui.fixedThreshold], 'change', reprepare);
+    whenChanged([ui.threshold], 'input', reprepare);
+    whenChanged([ui.threshold], 'change', reprepare);
+    ui.downloadPrepared.addEventListener('click', () => act(downloadPrepared));
+
+    ui.copy.addEventListener('click', () => act(copyCode));
+    ui.download.addEventListener('click', () => act(downloadCode));
+
+    ui.openCode.addEventListener('click', () => ui.codeFile.click());
+    ui.codeFile.addEventListener('change', () => {
+        const file = chosenFile(ui.codeFile);
+        if (file)
+            act(() => openCodeFile(file));
+    });
+    const readTextEdited = () => {
+        if (state.codeFile && ui.readText.value !== state.codeFile.shown)
+            state.codeFile = null;
+        if (state.readNames) {
+            hideReadNames();
+            updateControls();
+        }
+    };
+    ui.readText.addEventListener('input', readTextEdited);
+    ui.readText.addEventListener('change', readTextEdited);
+    ui.readName.addEventListener('change', () => {
+        state.chosenReadName = ui.readName.value;
+        if (ui.readName.value !== '')
+            act(readCodeNow);
+    });
+    ui.readCode.addEventListener('click', () => act(readCodeNow));
+    ui.downloadBmp.addEventListener('click', () => act(() => {
+        if (state.decoded)
+            download(state.decoded.bitmap, 'imagem.bmp', 'image/bmp');
+    }));
+    ui.useRead.addEventListener('click', () => act(useReadPicture));
+
+    // The observer's first call sizes the pictures once the page is laid out.
+    if (typeof ResizeObserver === 'function')
+        new ResizeObserver(fitViews).observe(ui.views);
+    else
+        fitViews();
+    window.addEventListener('resize', fitViews);
+}
+
+async function start() {
+    try {
+        engine = await VelabrinEngine.start();
+    } catch (error) {
+        say(`O conversor não pôde ser iniciado neste navegador: ${error && error.message ? error.message : error}`);
+        updateControls();
+        return;
+    }
+    const sample = engine.loadSample();
+    const problem = sample.ok ? pictureChanged() : sample.reason;
+    updateControls();
+    say(problem
+        ? `Não foi possível converter a imagem inicial: ${problem}`
+        : 'A imagem inicial está convertida. Abra uma imagem de 84 × 49 pixels em preto e branco, ' +
+          'ou outra qualquer com Preparar.');
+    document.documentElement.dataset.pronto = '1';
+    window.velabrinProntoEm = performance.now();
+}
+
+wire();
+updateControls();
+// Whatever the user does before the engine runs waits for it.
+queue = start();
