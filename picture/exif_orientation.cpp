@@ -1,6 +1,7 @@
 #include "exif_orientation.h"
 
 #include <array>
+#include <optional>
 
 namespace velabrin {
 namespace {
@@ -31,16 +32,17 @@ private:
 
 } // namespace
 
-Orientation ReadExifOrientation(ByteSource &source, std::uint64_t offset, std::uint64_t size) {
+std::optional<ExifOrientationValue> FindExifOrientation(ByteSource &source, std::uint64_t offset,
+                                                        std::uint64_t size) {
     std::array<std::uint8_t, 8> header{};
     if (size < header.size() || !source.read(offset, header.data(), header.size()))
-        return Orientation::Upright;
+        return std::nullopt;
     const bool bigEndian = header[0] == 'M' && header[1] == 'M';
     if (!bigEndian && !(header[0] == 'I' && header[1] == 'I'))
-        return Orientation::Upright;
+        return std::nullopt;
     const TiffNumbers numbers(bigEndian);
     if (numbers.u16(&header[2]) != 42)
-        return Orientation::Upright;
+        return std::nullopt;
 
     // The first image directory: a count, then that many 12-byte entries of tag, type, count and
     // a value that fits four bytes or else the offset of one. All of it must lie inside `size`.
@@ -48,25 +50,32 @@ Orientation ReadExifOrientation(ByteSource &source, std::uint64_t offset, std::u
     std::array<std::uint8_t, 2> countBytes{};
     if (directory > size - countBytes.size() ||
         !source.read(offset + directory, countBytes.data(), countBytes.size()))
-        return Orientation::Upright;
+        return std::nullopt;
     const std::uint64_t entries = numbers.u16(countBytes.data());
     const std::uint64_t first = directory + countBytes.size();
     for (std::uint64_t i = 0; i < entries && first + (i + 1) * kEntrySize <= size; ++i) {
+        const std::uint64_t at = offset + first + i * kEntrySize;
         std::array<std::uint8_t, kEntrySize> entry{};
-        if (!source.read(offset + first + i * kEntrySize, entry.data(), entry.size()))
-            return Orientation::Upright;
+        if (!source.read(at, entry.data(), entry.size()))
+            return std::nullopt;
         if (numbers.u16(&entry[0]) != kOrientationTag)
             continue;
         const std::uint16_t type = numbers.u16(&entry[2]);
         if (numbers.u32(&entry[4]) < 1 || (type != kShort && type != kLong))
-            return Orientation::Upright;
+            return std::nullopt;
         const std::uint32_t value =
             type == kShort ? numbers.u16(&entry[8]) : numbers.u32(&entry[8]);
         if (value < 1 || value > 8)
-            return Orientation::Upright;
-        return static_cast<Orientation>(value);
+            return std::nullopt;
+        return ExifOrientationValue{static_cast<Orientation>(value), at + 8, bigEndian,
+                                    type == kLong};
     }
-    return Orientation::Upright;
+    return std::nullopt;
+}
+
+Orientation ReadExifOrientation(ByteSource &source, std::uint64_t offset, std::uint64_t size) {
+    const auto found = FindExifOrientation(source, offset, size);
+    return found ? found->orientation : Orientation::Upright;
 }
 
 } // namespace velabrin

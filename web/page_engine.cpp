@@ -4,6 +4,7 @@
 // page is one user, so the engine keeps its state in one place.
 
 #include "bitmap_loader.h"
+#include "browser_copy.h"
 #include "code_reader.h"
 #include "code_text.h"
 #include "display_layout.h"
@@ -164,9 +165,19 @@ EMSCRIPTEN_KEEPALIVE int vb_prepared_bitmap() {
     return 1;
 }
 
-// The browser decodes every other kind; its pixels come here as they would from our decoders,
-// a fully transparent one uncovered.
-EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int height) {
+// The bytes to hand the browser for a picture of another kind than bitmap (the result), and how
+// our decoder would turn the whole picture upright (1 to 8, Exif's numbers), for
+// vb_pixels_begin.
+EMSCRIPTEN_KEEPALIVE int vb_browser_copy(const std::uint8_t *data, std::size_t size, int kind) {
+    BrowserCopy copy = MakeBrowserCopy(data, size, KindFromPage(kind));
+    State().result = std::move(copy.bytes);
+    return static_cast<int>(copy.orientation);
+}
+
+// The browser decodes every other kind; its pixels come here, as stored, as they would from our
+// decoders, a fully transparent one uncovered.
+EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int height,
+                                         int orientation) {
     Engine &engine = State();
     engine.builder.reset();
     engine.preparation.reset();
@@ -174,8 +185,8 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
     if (width <= 0 || height <= 0)
         return Fail("a imagem não tem pixels");
     const PictureKind pictureKind = KindFromPage(kind);
-    // The browser hands over even the corner from the picture decoded whole, so the page asks
-    // before it decodes: up to what the preparation streams, as for any picture read whole.
+    // The browser hands over even the corner from the picture decoded whole: up to what the
+    // preparation streams, as for any picture read whole.
     if (auto failure = CheckWholePictureSize(width, height, pictureKind, kStreamedPicturePixels))
         return Fail(std::move(failure->reason));
     PixelSink *sink = nullptr;
@@ -183,7 +194,10 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
         sink = &engine.preparation.emplace(engine.prepare, pictureKind);
     else
         sink = &engine.builder.emplace(PictureExtent::SurfaceCorner, pictureKind);
-    if (auto failure = sink->begin(width, height, Orientation::Upright)) {
+    const Orientation turn = orientation >= 1 && orientation <= 8
+                                 ? static_cast<Orientation>(orientation)
+                                 : Orientation::Upright;
+    if (auto failure = sink->begin(width, height, turn)) {
         engine.builder.reset();
         engine.preparation.reset();
         return Fail(std::move(failure->reason));

@@ -56,11 +56,20 @@ def png(width, height, pixel, alpha=False, extra_chunks=()):
     return b"\x89PNG\r\n\x1a\n" + b"".join(chunks)
 
 
-def with_exif_orientation(jpeg, orientation):
+def exif_orientation(orientation, big_endian=False, long_value=False):
+    """A TIFF structure whose first directory holds only an orientation tag, as SHORT or LONG."""
+    order = ">" if big_endian else "<"
+    tiff = (b"MM\x00*" if big_endian else b"II*\x00") + struct.pack(order + "IH", 8, 1)
+    if long_value:
+        tiff += struct.pack(order + "HHII", 0x0112, 4, 1, orientation)
+    else:
+        tiff += struct.pack(order + "HHIHH", 0x0112, 3, 1, orientation, 0)
+    return tiff + struct.pack(order + "I", 0)
+
+
+def with_exif_orientation(jpeg, orientation, big_endian=False, long_value=False):
     """The JPEG with an APP1 EXIF segment that holds only an orientation tag."""
-    tiff = b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", 1)
-    tiff += struct.pack("<HHIHH", 0x0112, 3, 1, orientation, 0) + struct.pack("<I", 0)
-    body = b"Exif\x00\x00" + tiff
+    body = b"Exif\x00\x00" + exif_orientation(orientation, big_endian, long_value)
     return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
 
 
@@ -165,7 +174,15 @@ class Fixtures:
             120, 70, gradient_alpha_pixel, alpha=True))
         # Conversion reads a JPEG as stored, preparation as it is meant to be seen.
         with open(os.path.join(self.cli.root, "tests", "data", "prepare_photo.jpg"), "rb") as f:
-            self.rotated_jpeg = self.write("girada.jpg", with_exif_orientation(f.read(), 6))
+            photo = f.read()
+        self.rotated_jpeg = self.write("girada.jpg", with_exif_orientation(photo, 6))
+        self.upside_down_jpeg = self.write("de_ponta_cabeca.jpg", with_exif_orientation(
+            photo, 3, big_endian=True))
+        self.transversed_jpeg = self.write("transversa.jpg", with_exif_orientation(
+            photo, 7, long_value=True))
+        # Our PNG decoder leaves the eXIf chunk aside, and the browser must too.
+        self.rotated_png = self.write("girada.png", png(
+            120, 70, gradient_alpha_pixel, extra_chunks=[(b"eXIf", exif_orientation(6))]))
         self._make_with_imagemagick()
 
     def _magick(self, name, *arguments):

@@ -259,7 +259,9 @@ class CodeTest(PageTest):
             ("PNG preto e branco (gerado)", fx.busy_png),
             ("PNG semitransparente nas bordas do limiar", fx.alpha_png),
             ("PNG com gAMA linear", fx.gamma_png),
-            ("JPEG com orientação EXIF, lido como gravado", fx.rotated_jpeg),
+            ("JPEG com orientação EXIF 6, lido como gravado", fx.rotated_jpeg),
+            ("JPEG com orientação EXIF 3 (Motorola), lido como gravado", fx.upside_down_jpeg),
+            ("PNG com eXIf, lido como gravado", fx.rotated_png),
             ("JPEG preto e branco (ImageMagick)", fx.bw_jpeg),
             ("GIF (ImageMagick)", fx.busy_gif),
             ("ícone (ImageMagick)", fx.busy_icon),
@@ -486,7 +488,10 @@ class PrepareTest(PageTest):
         pictures = [("BMP 127 × 64", os.path.join(BMPSUITE, "g", "pal8.bmp")),
                     ("PNG 160 × 90", os.path.join(data, "prepare_gradient.png")),
                     ("JPEG 320 × 240", os.path.join(data, "prepare_photo.jpg")),
-                    ("JPEG com orientação EXIF", self.fx.rotated_jpeg),
+                    ("JPEG com orientação EXIF 6", self.fx.rotated_jpeg),
+                    ("JPEG com orientação EXIF 3 (Motorola)", self.fx.upside_down_jpeg),
+                    ("JPEG com orientação EXIF 7 (LONG)", self.fx.transversed_jpeg),
+                    ("PNG com eXIf, que não se vira", self.fx.rotated_png),
                     ("PNG semitransparente 120 × 70", self.fx.prepare_alpha_png)]
         # From fit with diffusion, each step changes one choice, as a person tries them.
         steps = [("ajustar, difusão", "ajustar", "difusao", None, []),

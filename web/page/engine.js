@@ -83,16 +83,16 @@ class VelabrinEngine {
     // this program wrote, the engine says so and points to Ler código; code is never larger than
     // the code reader's limit, so a large file is not copied in only to hear the plain phrase.
     whyUnknown(bytes) {
-        const plain = 'não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)';
-        if (typeof this.module._vb_why_unknown !== 'function' || bytes.length > CODE_SIZE_LIMIT)
-            return plain;
-        try {
-            this.withBytes(bytes, (pointer, size) => this.module._vb_why_unknown(pointer, size));
-            return this.reason();
-        } catch {
-            // Only the hint is lost.
-            return plain;
-        }
+        const code = bytes.length > CODE_SIZE_LIMIT ? new Uint8Array(0) : bytes;
+        this.withBytes(code, (pointer, size) => this.module._vb_why_unknown(pointer, size));
+        return this.reason();
+    }
+
+    // The bytes the browser is to decode, and how the engine turns the picture it gets upright.
+    browserCopy(bytes, kind) {
+        const orientation = this.withBytes(bytes, (pointer, size) =>
+            this.module._vb_browser_copy(pointer, size, kind));
+        return { bytes: this.result(), orientation };
     }
 
     loadSample() {
@@ -118,8 +118,9 @@ class VelabrinEngine {
         return this.result();
     }
 
-    beginPixels(purpose, kind, width, height) {
-        return this.outcome(this.module._vb_pixels_begin(purpose, kind, width, height));
+    // The size as stored; the engine turns a picture for preparation itself.
+    beginPixels(purpose, kind, width, height, orientation) {
+        return this.outcome(this.module._vb_pixels_begin(purpose, kind, width, height, orientation));
     }
 
     keptColumns() {

@@ -32,193 +32,15 @@ function bitmapHeaderSize(bytes) {
     return { width: Math.abs(view.getInt32(18, true)), height: Math.abs(view.getInt32(22, true)) };
 }
 
-// ---- Orientation ----------------------------------------------------------------------------
-//
-// The browser is handed JPEG and PNG files with their Exif orientation set to upright, so that
-// it decodes them as stored whatever it makes of imageOrientation (Chromium turns a picture
-// even when asked not to, and cuts pieces out of a turned bitmap from the wrong place). The
-// page turns the pixels itself, as our own decoders do: the conversion reads every picture as
-// stored; preparation turns a JPEG upright by its first Exif segment and leaves a PNG's eXIf
-// chunk aside.
-
-const EXIF_HEADER = [0x45, 0x78, 0x69, 0x66, 0, 0]; // "Exif\0\0"
-const ORIENTATION_TAG = 0x0112;
-
-function startsWithExifHeader(bytes, at, end) {
-    return end - at >= EXIF_HEADER.length && EXIF_HEADER.every((byte, i) => bytes[at + i] === byte);
-}
-
-// The orientation entry of the first directory of the TIFF structure at [start, end), with
-// its byte order; null when there is none inside it.
-function orientationEntry(bytes, start, end) {
-    if (end - start < 8)
-        return null;
-    const view = new DataView(bytes.buffer, bytes.byteOffset + start, end - start);
-    const order = view.getUint16(0, false);
-    if (order !== 0x4949 && order !== 0x4D4D)
-        return null;
-    const little = order === 0x4949;
-    if (view.getUint16(2, little) !== 42)
-        return null;
-    const directory = view.getUint32(4, little);
-    if (directory > view.byteLength - 2)
-        return null;
-    const entries = view.getUint16(directory, little);
-    for (let i = 0; i < entries && directory + 2 + (i + 1) * 12 <= view.byteLength; ++i) {
-        const entry = directory + 2 + 12 * i;
-        if (view.getUint16(entry, little) === ORIENTATION_TAG)
-            return { view, entry, little };
-    }
-    return null;
-}
-
-// 1 to 8 as Exif numbers them; upright for anything missing or malformed, as our decoders
-// never refuse a picture for its metadata.
-function tiffOrientation(bytes, start, end) {
-    const found = orientationEntry(bytes, start, end);
-    if (!found)
-        return 1;
-    const { view, entry, little } = found;
-    const type = view.getUint16(entry + 2, little);
-    if (view.getUint32(entry + 4, little) < 1 || (type !== 3 && type !== 4))
-        return 1;
-    const value = type === 3 ? view.getUint16(entry + 8, little) : view.getUint32(entry + 8, little);
-    return value >= 1 && value <= 8 ? value : 1;
-}
-
-function setTiffUpright(bytes, start, end) {
-    const found = orientationEntry(bytes, start, end);
-    if (!found)
-        return false;
-    const { view, entry, little } = found;
-    const type = view.getUint16(entry + 2, little);
-    if (type === 3)
-        view.setUint16(entry + 8, 1, little);
-    else if (type === 4)
-        view.setUint32(entry + 8, 1, little);
-    else
-        return false;
-    return true;
-}
-
-// The TIFF structures of the Exif APP1 segments before the first scan.
-function jpegExifStructures(bytes) {
-    const found = [];
-    let at = 2;
-    while (at + 4 <= bytes.length && bytes[at] === 0xFF) {
-        const marker = bytes[at + 1];
-        if (marker === 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker === 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            at += 2;
-            continue;
-        }
-        if (marker === 0xDA || marker === 0xD9)
-            break;
-        const length = (bytes[at + 2] << 8) | bytes[at + 3];
-        if (length < 2)
-            break;
-        const start = at + 4;
-        const end = Math.min(bytes.length, at + 2 + length);
-        if (marker === 0xE1 && end - start > EXIF_HEADER.length && startsWithExifHeader(bytes, start, end))
-            found.push({ start: start + EXIF_HEADER.length, end });
-        at += 2 + length;
-    }
-    return found;
-}
-
-const CRC_TABLE = (() => {
-    const table = new Uint32Array(256);
-    for (let n = 0; n < 256; ++n) {
-        let c = n;
-        for (let k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-        table[n] = c >>> 0;
-    }
-    return table;
-})();
-
-function crc32(bytes, start, end) {
-    let c = 0xFFFFFFFF;
-    for (let i = start; i < end; ++i)
-        c = CRC_TABLE[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
-    return (c ^ 0xFFFFFFFF) >>> 0;
-}
-
-// The eXIf chunks, with where their checksum starts: after a change it is made again, or the
-// browser would take the chunk for damaged.
-function pngExifStructures(bytes) {
-    const found = [];
-    let at = 8;
-    while (at + 12 <= bytes.length) {
-        const length = new DataView(bytes.buffer, bytes.byteOffset + at, 4).getUint32(0, false);
-        const type = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
-        const start = at + 8;
-        const end = start + length;
-        if (end + 4 > bytes.length || type === 'IEND')
-            break;
-        if (type === 'eXIf') {
-            const tiff = startsWithExifHeader(bytes, start, end) ? start + EXIF_HEADER.length : start;
-            found.push({ start: tiff, end, chunk: at + 4 });
-        }
-        at = end + 4;
-    }
-    return found;
-}
-
-// What the browser is given, and how the pixels it decodes are turned upright for preparation.
-function forBrowser(bytes, kind) {
-    let structures = [];
-    let orientation = 1;
-    if (kind === PICTURE_KINDS.jpeg) {
-        structures = jpegExifStructures(bytes);
-        if (structures.length > 0)
-            orientation = tiffOrientation(bytes, structures[0].start, structures[0].end);
-    } else if (kind === PICTURE_KINDS.png) {
-        structures = pngExifStructures(bytes);
-    } else {
-        return { bytes, orientation, ownOrientation: false };
-    }
-    let copy = null;
-    for (const { start, end, chunk } of structures) {
-        const target = copy || bytes.slice();
-        if (!setTiffUpright(target, start, end))
-            continue;
-        copy = target;
-        if (chunk !== undefined)
-            new DataView(copy.buffer, copy.byteOffset + end, 4).setUint32(0, crc32(copy, chunk, end), false);
-    }
-    return { bytes: copy || bytes, orientation, ownOrientation: true };
-}
-
-// Where the upright picture's pixel (u, v) is stored, in a picture stored width × height.
-function storedPosition(orientation, u, v, width, height) {
-    switch (orientation) {
-    case 2: return [width - 1 - u, v];
-    case 3: return [width - 1 - u, height - 1 - v];
-    case 4: return [u, height - 1 - v];
-    case 5: return [v, u];
-    case 6: return [v, height - 1 - u];
-    case 7: return [width - 1 - v, height - 1 - u];
-    case 8: return [width - 1 - v, u];
-    default: return [u, v];
-    }
-}
-
-function swapsSides(orientation) {
-    return orientation >= 5;
-}
-
 // ---- Pixels out of the browser --------------------------------------------------------------
 
 // Colours as the file stores them: no colour management and no premultiplied alpha, as our own
-// decoders read them.
-async function decodeInBrowser(bytes, orientation) {
+// decoders read them. The pixels come as stored: the engine's copy of a JPEG or PNG says
+// upright, since Chromium turns a picture by its Exif orientation even when asked not to.
+async function decodeInBrowser(bytes) {
     try {
         return await createImageBitmap(new Blob([bytes]), {
-            imageOrientation: orientation,
+            imageOrientation: 'from-image',
             premultiplyAlpha: 'none',
             colorSpaceConversion: 'none',
         });
@@ -384,48 +206,20 @@ class BitmapPixels {
     }
 }
 
-// Upright rows top .. top + rows - 1, columns 0 .. columns - 1, out of the stored pixels.
-async function uprightStrip(pixels, orientation, top, columns, rows) {
-    const { width, height } = pixels.bitmap;
-    if (orientation === 1)
-        return pixels.read(0, top, columns, rows);
-    const corners = [[0, top], [columns - 1, top], [0, top + rows - 1], [columns - 1, top + rows - 1]]
-        .map(([u, v]) => storedPosition(orientation, u, v, width, height));
-    const left = Math.min(...corners.map(([x]) => x));
-    const up = Math.min(...corners.map(([, y]) => y));
-    const across = Math.max(...corners.map(([x]) => x)) - left + 1;
-    const down = Math.max(...corners.map(([, y]) => y)) - up + 1;
-    const stored = await pixels.read(left, up, across, down);
-    if (!stored)
-        return null;
-    const from = new Uint32Array(stored.buffer, stored.byteOffset, across * down);
-    const strip = new Uint8Array(columns * rows * 4);
-    const to = new Uint32Array(strip.buffer);
-    for (let v = 0; v < rows; ++v) {
-        for (let u = 0; u < columns; ++u) {
-            const [x, y] = storedPosition(orientation, u, top + v, width, height);
-            to[v * columns + u] = from[(y - up) * across + (x - left)];
-        }
-    }
-    return strip;
-}
-
+// The stored rows the engine keeps, a strip at a time; the engine turns them as it needs.
 async function feedBitmap(engine, bitmap, kind, purpose, orientation) {
-    const turned = swapsSides(orientation);
-    const width = turned ? bitmap.height : bitmap.width;
-    const height = turned ? bitmap.width : bitmap.height;
-    const began = engine.beginPixels(purpose, kind, width, height);
+    const began = engine.beginPixels(purpose, kind, bitmap.width, bitmap.height, orientation);
     if (!began.ok)
         return began;
-    const columns = Math.min(engine.keptColumns(), width);
-    const rows = Math.min(engine.keptRows(), height);
+    const columns = Math.min(engine.keptColumns(), bitmap.width);
+    const rows = Math.min(engine.keptRows(), bitmap.height);
     const pixels = new BitmapPixels(bitmap);
     try {
         for (let top = 0; top < rows; top += STRIP_ROWS) {
             const stripRows = Math.min(STRIP_ROWS, rows - top);
             let strip;
             try {
-                strip = await uprightStrip(pixels, orientation, top, columns, stripRows);
+                strip = await pixels.read(0, top, columns, stripRows);
             } catch {
                 strip = null;
             }
@@ -455,17 +249,18 @@ async function readPicture(engine, bytes, prepare) {
         return { ...outcome, kind, size: outcome.ok ? bitmapHeaderSize(bytes) : null };
     }
     const purpose = prepare ? PURPOSE_PREPARATION : PURPOSE_CONVERSION;
-    const input = forBrowser(bytes, kind);
-    const browserTurns = prepare && !input.ownOrientation;
-    const bitmap = await decodeInBrowser(input.bytes, browserTurns ? 'from-image' : 'none');
+    const copy = engine.browserCopy(bytes, kind);
+    const bitmap = await decodeInBrowser(copy.bytes);
     if (!bitmap)
         return { ok: false, reason: undecodableReason(engine, kind, bytes), kind, size: null };
-    const orientation = prepare ? input.orientation : 1;
+    // The conversion reads a picture as stored, whatever its Exif orientation says.
+    const orientation = prepare ? copy.orientation : 1;
     try {
         if (prepare)
             engine.setPrepare(prepare.fill, prepare.threshold);
         const outcome = await feedBitmap(engine, bitmap, kind, purpose, orientation);
-        const turned = swapsSides(orientation);
+        // Exif's orientations 5 to 8 put the picture on its side.
+        const turned = orientation >= 5;
         const size = { width: turned ? bitmap.height : bitmap.width,
                        height: turned ? bitmap.width : bitmap.height };
         return { ...outcome, kind, size };

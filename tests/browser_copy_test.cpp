@@ -1,0 +1,189 @@
+// The copy of a picture the web page hands the browser: every Exif orientation says upright,
+// nothing else changes, and the orientation our decoders would turn by is kept aside.
+
+#include "browser_copy.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velabrin {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Append(Bytes &bytes, const Bytes &more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+void AppendNumber(Bytes &bytes, std::uint32_t value, int width, bool bigEndian) {
+    for (int i = 0; i < width; ++i) {
+        const int shift = 8 * (bigEndian ? width - 1 - i : i);
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+// A TIFF structure whose first directory holds a tag before the orientation and the
+// orientation itself, as SHORT or LONG.
+Bytes Tiff(std::uint32_t orientation, bool bigEndian, bool fourBytes) {
+    Bytes tiff = bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+    AppendNumber(tiff, 8, 4, bigEndian);
+    AppendNumber(tiff, 2, 2, bigEndian);
+    // ImageWidth, a tag that must be left as it is.
+    AppendNumber(tiff, 0x0100, 2, bigEndian);
+    AppendNumber(tiff, 3, 2, bigEndian);
+    AppendNumber(tiff, 1, 4, bigEndian);
+    AppendNumber(tiff, 6, 2, bigEndian);
+    AppendNumber(tiff, 0, 2, bigEndian);
+    AppendNumber(tiff, 0x0112, 2, bigEndian);
+    AppendNumber(tiff, fourBytes ? 4 : 3, 2, bigEndian);
+    AppendNumber(tiff, 1, 4, bigEndian);
+    AppendNumber(tiff, orientation, fourBytes ? 4 : 2, bigEndian);
+    if (!fourBytes)
+        AppendNumber(tiff, 0, 2, bigEndian);
+    AppendNumber(tiff, 0, 4, bigEndian);
+    return tiff;
+}
+
+Bytes Exif(const Bytes &tiff) {
+    Bytes body{'E', 'x', 'i', 'f', 0, 0};
+    Append(body, tiff);
+    return body;
+}
+
+Bytes Segment(std::uint8_t marker, const Bytes &body) {
+    Bytes segment{0xFF, marker};
+    AppendNumber(segment, static_cast<std::uint32_t>(body.size() + 2), 2, true);
+    Append(segment, body);
+    return segment;
+}
+
+// The start of a JPEG: its segments, then a scan whose data must never be read as segments.
+Bytes Jpeg(const std::vector<Bytes> &segments, const Bytes &afterScan = {}) {
+    Bytes jpeg{0xFF, 0xD8};
+    for (const Bytes &segment : segments)
+        Append(jpeg, segment);
+    Append(jpeg, Segment(0xDA, {1, 1, 0, 0, 63, 0}));
+    Append(jpeg, afterScan);
+    Append(jpeg, {0x12, 0x34, 0xFF, 0xD9});
+    return jpeg;
+}
+
+Bytes Chunk(const std::string &type, const Bytes &data) {
+    Bytes chunk;
+    AppendNumber(chunk, static_cast<std::uint32_t>(data.size()), 4, true);
+    Bytes body(type.begin(), type.end());
+    Append(body, data);
+    Append(chunk, body);
+    AppendNumber(chunk, static_cast<std::uint32_t>(crc32(0, body.data(), body.size())), 4, true);
+    return chunk;
+}
+
+Bytes Png(const std::vector<Bytes> &chunks) {
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Append(png, Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}));
+    for (const Bytes &chunk : chunks)
+        Append(png, chunk);
+    Append(png, Chunk("IDAT", {0x78, 0x9C, 0x63, 0x60, 0, 0, 0, 4, 0, 1}));
+    Append(png, Chunk("IEND", {}));
+    return png;
+}
+
+struct CopyCase {
+    const char *name;
+    PictureKind kind;
+    Bytes file;
+    Bytes expected; // the copy the browser gets
+    Orientation orientation;
+};
+
+class BrowserCopyTest : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(BrowserCopyTest, SaysUprightAndKeepsTheOrientationOurDecoderTurnsBy) {
+    const CopyCase &c = GetParam();
+    const BrowserCopy copy = MakeBrowserCopy(c.file.data(), c.file.size(), c.kind);
+    EXPECT_EQ(copy.bytes, c.expected);
+    EXPECT_EQ(copy.orientation, c.orientation);
+}
+
+Bytes JpegWith(std::uint32_t orientation, bool bigEndian, bool fourBytes) {
+    return Jpeg({Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}),
+                 Segment(0xE1, Exif(Tiff(orientation, bigEndian, fourBytes)))});
+}
+
+Bytes Xmp() {
+    const std::string text = "http://ns.adobe.com/xap/1.0/";
+    Bytes body(text.begin(), text.end());
+    body.push_back(0);
+    return body;
+}
+
+// Exif-looking bytes after the first scan are picture data, never a segment.
+Bytes ScanData() {
+    return Exif(Tiff(6, false, false));
+}
+
+// A segment whose stated length runs past the end of the file.
+Bytes CutJpeg() {
+    Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0};
+    Append(jpeg, Exif(Tiff(6, false, false)));
+    return jpeg;
+}
+
+Bytes CutJpegUpright() {
+    Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xF0};
+    Append(jpeg, Exif(Tiff(1, false, false)));
+    return jpeg;
+}
+
+Bytes WithExifHeader(const Bytes &tiff) {
+    return Exif(tiff);
+}
+
+// A chunk that claims more bytes than the file holds ends the walk; nothing after it changes.
+Bytes PngCutShort() {
+    Bytes png = Png({});
+    Bytes chunk;
+    AppendNumber(chunk, 0x7FFFFFFF, 4, true);
+    Append(chunk, {'e', 'X', 'I', 'f'});
+    Append(chunk, Tiff(6, false, false));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    return png;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BrowserCopyTest,
+    ::testing::Values(
+        CopyCase{"JpegIntelShort", PictureKind::Jpeg, JpegWith(6, false, false),
+                 JpegWith(1, false, false), Orientation::TurnedClockwise},
+        CopyCase{"JpegMotorolaLong", PictureKind::Jpeg, JpegWith(8, true, true),
+                 JpegWith(1, true, true), Orientation::TurnedAnticlockwise},
+        CopyCase{"JpegFirstExifSegmentCounts", PictureKind::Jpeg,
+                 Jpeg({Segment(0xE1, Xmp()), Segment(0xE1, Exif(Tiff(3, false, false))),
+                       Segment(0xE1, Exif(Tiff(6, true, false)))}),
+                 Jpeg({Segment(0xE1, Xmp()), Segment(0xE1, Exif(Tiff(1, false, false))),
+                       Segment(0xE1, Exif(Tiff(1, true, false)))}),
+                 Orientation::Turned180},
+        CopyCase{"JpegOrientationOutOfRangeLeftAsItIs", PictureKind::Jpeg,
+                 JpegWith(9, false, false), JpegWith(9, false, false), Orientation::Upright},
+        CopyCase{"JpegScanDataNeverRead", PictureKind::Jpeg, Jpeg({}, ScanData()),
+                 Jpeg({}, ScanData()), Orientation::Upright},
+        CopyCase{"JpegSegmentCutShort", PictureKind::Jpeg, CutJpeg(), CutJpegUpright(),
+                 Orientation::TurnedClockwise},
+        CopyCase{"PngExifLeftAsideButSaidUpright", PictureKind::Png,
+                 Png({Chunk("eXIf", Tiff(6, false, false))}),
+                 Png({Chunk("eXIf", Tiff(1, false, false))}), Orientation::Upright},
+        CopyCase{"PngExifWithJpegsHeader", PictureKind::Png,
+                 Png({Chunk("eXIf", WithExifHeader(Tiff(8, true, true)))}),
+                 Png({Chunk("eXIf", WithExifHeader(Tiff(1, true, true)))}), Orientation::Upright},
+        CopyCase{"PngChunkCutShort", PictureKind::Png, PngCutShort(), PngCutShort(),
+                 Orientation::Upright},
+        CopyCase{"OtherKindsUntouched", PictureKind::Gif, JpegWith(6, false, false),
+                 JpegWith(6, false, false), Orientation::Upright}),
+    [](const ::testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace velabrin

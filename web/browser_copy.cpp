@@ -1,0 +1,133 @@
+#include "browser_copy.h"
+
+#include "byte_source.h"
+#include "exif_orientation.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace velabrin {
+namespace {
+
+constexpr std::array<std::uint8_t, 6> kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
+
+bool StartsWithExifHeader(const std::vector<std::uint8_t> &bytes, std::size_t at, std::size_t end) {
+    return end - at >= kExifHeader.size() &&
+           std::memcmp(bytes.data() + at, kExifHeader.data(), kExifHeader.size()) == 0;
+}
+
+// Sets the orientation of the TIFF structure at [start, end) to upright; what it was, if the
+// structure states one.
+std::optional<Orientation> SetUpright(std::vector<std::uint8_t> &bytes, std::size_t start,
+                                      std::size_t end) {
+    MemoryByteSource source(bytes.data(), bytes.size());
+    const auto found = FindExifOrientation(source, start, end - start);
+    if (!found)
+        return std::nullopt;
+    std::uint8_t *value = bytes.data() + found->offset;
+    const std::size_t width = found->fourBytes ? 4 : 2;
+    std::memset(value, 0, width);
+    value[found->bigEndian ? width - 1 : 0] = 1;
+    return found->orientation;
+}
+
+std::uint16_t BigEndian16(const std::uint8_t *p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+std::uint32_t BigEndian32(const std::uint8_t *p) {
+    return std::uint32_t{BigEndian16(p)} << 16 | BigEndian16(p + 2);
+}
+
+// The segments before the first scan, as a decoder meets them; the marker walk stops at
+// anything it cannot follow, leaving the rest as it is.
+Orientation UprightJpeg(std::vector<std::uint8_t> &bytes) {
+    std::optional<Orientation> first;
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        // Markers that stand alone, without a length.
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const std::size_t length = BigEndian16(&bytes[at + 2]);
+        if (length < 2)
+            break;
+        const std::size_t start = at + 4;
+        const std::size_t end = std::min(bytes.size(), at + 2 + length);
+        if (marker == 0xE1 && end - start > kExifHeader.size() &&
+            StartsWithExifHeader(bytes, start, end)) {
+            const auto was = SetUpright(bytes, start + kExifHeader.size(), end);
+            // Our decoder reads the first Exif segment only, whatever it holds.
+            if (!first)
+                first = was.value_or(Orientation::Upright);
+        }
+        at += 2 + length;
+    }
+    return first.value_or(Orientation::Upright);
+}
+
+std::uint32_t Crc32(const std::uint8_t *data, std::size_t size) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> values{};
+        for (std::uint32_t n = 0; n < values.size(); ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            values[n] = c;
+        }
+        return values;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// A PNG chunk is its length, its type, its data and a checksum of the type and data, which a
+// browser checks: a changed chunk gets its checksum made again.
+void UprightPng(std::vector<std::uint8_t> &bytes) {
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::uint64_t length = BigEndian32(&bytes[at]);
+        const std::size_t start = at + 8;
+        if (length > bytes.size() - start - 4 || std::memcmp(&bytes[at + 4], "IEND", 4) == 0)
+            break;
+        const std::size_t end = start + static_cast<std::size_t>(length);
+        if (std::memcmp(&bytes[at + 4], "eXIf", 4) == 0) {
+            // The chunk holds the TIFF structure itself; some writers put JPEG's header first.
+            const std::size_t tiff =
+                StartsWithExifHeader(bytes, start, end) ? start + kExifHeader.size() : start;
+            if (SetUpright(bytes, tiff, end)) {
+                const std::uint32_t crc = Crc32(&bytes[at + 4], end - (at + 4));
+                for (int i = 0; i < 4; ++i)
+                    bytes[end + static_cast<std::size_t>(i)] =
+                        static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+            }
+        }
+        at = end + 4;
+    }
+}
+
+} // namespace
+
+BrowserCopy MakeBrowserCopy(const std::uint8_t *data, std::size_t size, PictureKind kind) {
+    BrowserCopy copy;
+    copy.bytes.assign(data, data + size);
+    if (kind == PictureKind::Jpeg)
+        copy.orientation = UprightJpeg(copy.bytes);
+    else if (kind == PictureKind::Png)
+        UprightPng(copy.bytes);
+    return copy;
+}
+
+} // namespace velabrin

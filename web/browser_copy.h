@@ -1,0 +1,25 @@
+#pragma once
+
+#include "picture_kind.h"
+#include "pixel_sink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace velabrin {
+
+// What the browser decodes for the page, and how our own decoder would turn the picture.
+struct BrowserCopy {
+    std::vector<std::uint8_t> bytes;
+    Orientation orientation = Orientation::Upright;
+};
+
+// The file with every Exif orientation in it (a JPEG's APP1 segments, a PNG's eXIf chunks) set
+// to upright, their checksums made again: Chromium turns a picture by its orientation even when
+// asked not to, and the conversion reads a picture as stored. `orientation` is the one our JPEG
+// decoder turns a whole picture by, the first Exif segment's; a PNG's is left aside, as our PNG
+// decoder leaves it.
+BrowserCopy MakeBrowserCopy(const std::uint8_t *data, std::size_t size, PictureKind kind);
+
+} // namespace velabrin
