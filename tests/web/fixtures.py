@@ -157,6 +157,7 @@ class Fixtures:
         self.busy_top_down = self.write("ruido_de_cima.bmp",
                                         bmp_1bit(WIDTH, HEIGHT, busy_dark, top_down=True))
         self.blocky = self.write("blocos.bmp", bmp_1bit(WIDTH, HEIGHT, blocky_dark))
+        self.large_bmp = self.write("ruido_120x70.bmp", bmp_1bit(120, 70, busy_dark))
         start_code = self.write("inicio.h", self.cli.run([]))
         self.start = self.path("inicio.bmp")
         self.cli.run(["--decode", "-o", self.start, start_code])

@@ -32,7 +32,10 @@ try:
 except ImportError as error:  # reported by setUpModule, so that the run says why it failed
     SELENIUM_PROBLEM = "%s (Debian's python3-selenium serves /usr/bin/python3 only)" % error
 
-BMPSUITE = "/work/shared/bmpsuite"
+# The public BMP suite sits beside the project's checkout, as for the native tests; --bmpsuite
+# points elsewhere. Without it, the cases that read its files are skipped and say so.
+BMPSUITE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                         "..", "shared", "bmpsuite"))
 ARGUMENTS = None
 
 
@@ -229,6 +232,7 @@ class CodeTest(PageTest):
                 self.check_code(self.cli.run(flags + [self.fx.busy]), "ruido", options["asm"])
 
     def test_bitmap_decoder_families(self):
+        require_bmpsuite(self)
         good = os.path.join(BMPSUITE, "g")
         cases = [("g/" + name, os.path.join(good, name)) for name in sorted(os.listdir(good))]
         # Odd but legal files that velabrin-convert reads, and bad ones whose odd fields it
@@ -347,12 +351,15 @@ class CodeTest(PageTest):
 
 class LoadFailureTest(PageTest):
     def test_broken_files_give_the_command_line_reason(self):
-        bad = [os.path.join(BMPSUITE, "b", name + ".bmp") for name in (
-            "badbitcount", "badheadersize", "badpalettesize", "badplanes", "badrle",
-            "badrle4", "badrle4bis", "badrleter", "badwidth", "pal8badindex", "reallybig",
-            "rgb16-880", "rletopdown", "shortfile")]
-        bad += [os.path.join(BMPSUITE, "q", name + ".bmp") for name in (
-            "pal1huffmsb", "rgb24jpeg", "rgb24png", "rgb24rle24", "rgba64")]
+        bad = []
+        # Without the suite, only the generated files are tried.
+        if os.path.isdir(BMPSUITE):
+            bad += [os.path.join(BMPSUITE, "b", name + ".bmp") for name in (
+                "badbitcount", "badheadersize", "badpalettesize", "badplanes", "badrle",
+                "badrle4", "badrle4bis", "badrleter", "badwidth", "pal8badindex", "reallybig",
+                "rgb16-880", "rletopdown", "shortfile")]
+            bad += [os.path.join(BMPSUITE, "q", name + ".bmp") for name in (
+                "pal1huffmsb", "rgb24jpeg", "rgb24png", "rgb24rle24", "rgba64")]
         bad += [self.fx.cut_header, self.fx.cut_pixels, self.fx.text]
         for path in bad:
             with self.subTest(case=os.path.relpath(path, BMPSUITE) if path.startswith(
@@ -485,7 +492,8 @@ class PrepareTest(PageTest):
 
     def test_prepared_picture_and_its_code(self):
         data = os.path.join(self.cli.root, "tests", "data")
-        pictures = [("BMP 127 × 64", os.path.join(BMPSUITE, "g", "pal8.bmp")),
+        pictures = [("BMP 127 × 64", os.path.join(BMPSUITE, "g", "pal8.bmp"))
+                    if os.path.isdir(BMPSUITE) else ("BMP 120 × 70 (gerado)", self.fx.large_bmp),
                     ("PNG 160 × 90", os.path.join(data, "prepare_gradient.png")),
                     ("JPEG 320 × 240", os.path.join(data, "prepare_photo.jpg")),
                     ("JPEG com orientação EXIF 6", self.fx.rotated_jpeg),
@@ -635,14 +643,21 @@ def load_tests(loader, standard_tests, pattern):
     return suite
 
 
+def require_bmpsuite(test):
+    if not os.path.isdir(BMPSUITE):
+        test.skipTest("the public BMP suite is not at %s (--bmpsuite PATH)" % BMPSUITE)
+
+
 def main():
-    global ARGUMENTS
+    global ARGUMENTS, BMPSUITE
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--page", required=True, help="build-web/velabrin.html")
     parser.add_argument("--convert", required=True, help="the native velabrin-convert")
     parser.add_argument("--screenshots", required=True, help="folder for the four screenshots")
     parser.add_argument("--keep", action="store_true", help="keep the fixtures and downloads")
+    parser.add_argument("--bmpsuite", default=BMPSUITE, help="the public BMP suite's folder")
     ARGUMENTS, rest = parser.parse_known_args()
+    BMPSUITE = os.path.abspath(ARGUMENTS.bmpsuite)
     program = unittest.main(module=__name__, argv=[sys.argv[0]] + rest, exit=False,
                             verbosity=2)
     result = program.result
