@@ -98,6 +98,8 @@ struct CopyCase {
     Bytes file;
     Bytes expected; // the copy the browser gets
     Orientation orientation;
+    std::int64_t declaredWidth = 0;
+    std::int64_t declaredHeight = 0;
 };
 
 class BrowserCopyTest : public ::testing::TestWithParam<CopyCase> {};
@@ -107,6 +109,8 @@ TEST_P(BrowserCopyTest, SaysUprightAndKeepsTheOrientationOurDecoderTurnsBy) {
     const BrowserCopy copy = MakeBrowserCopy(c.file.data(), c.file.size(), c.kind);
     EXPECT_EQ(copy.bytes, c.expected);
     EXPECT_EQ(copy.orientation, c.orientation);
+    EXPECT_EQ(copy.declaredWidth, c.declaredWidth);
+    EXPECT_EQ(copy.declaredHeight, c.declaredHeight);
 }
 
 Bytes JpegWith(std::uint32_t orientation, bool bigEndian, bool fourBytes) {
@@ -119,6 +123,20 @@ Bytes Xmp() {
     Bytes body(text.begin(), text.end());
     body.push_back(0);
     return body;
+}
+
+// A baseline frame of 300 × 100 pixels: precision, height, width, one component.
+Bytes Frame() {
+    return Segment(0xC0, {8, 0, 100, 1, 44, 1, 1, 0x11, 0});
+}
+
+// A huffman table's marker sits among the frame markers and states no size.
+Bytes HuffmanTable() {
+    return Segment(0xC4, {0x00, 0, 1, 2, 3, 4, 5, 6, 7});
+}
+
+Bytes Gif() {
+    return {'G', 'I', 'F', '8', '9', 'a', 0x10, 0x27, 0x20, 0x4E, 0, 0, 0};
 }
 
 // Exif-looking bytes after the first scan are picture data, never a segment.
@@ -173,15 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                  Jpeg({}, ScanData()), Orientation::Upright},
         CopyCase{"JpegSegmentCutShort", PictureKind::Jpeg, CutJpeg(), CutJpegUpright(),
                  Orientation::TurnedClockwise},
+        CopyCase{"JpegFrameGivesTheSize", PictureKind::Jpeg, Jpeg({HuffmanTable(), Frame()}),
+                 Jpeg({HuffmanTable(), Frame()}), Orientation::Upright, 300, 100},
         CopyCase{"PngExifLeftAsideButSaidUpright", PictureKind::Png,
                  Png({Chunk("eXIf", Tiff(6, false, false))}),
-                 Png({Chunk("eXIf", Tiff(1, false, false))}), Orientation::Upright},
+                 Png({Chunk("eXIf", Tiff(1, false, false))}), Orientation::Upright, 1, 1},
         CopyCase{"PngExifWithJpegsHeader", PictureKind::Png,
                  Png({Chunk("eXIf", WithExifHeader(Tiff(8, true, true)))}),
-                 Png({Chunk("eXIf", WithExifHeader(Tiff(1, true, true)))}), Orientation::Upright},
+                 Png({Chunk("eXIf", WithExifHeader(Tiff(1, true, true)))}), Orientation::Upright, 1,
+                 1},
         CopyCase{"PngChunkCutShort", PictureKind::Png, PngCutShort(), PngCutShort(),
-                 Orientation::Upright},
-        CopyCase{"OtherKindsUntouched", PictureKind::Gif, JpegWith(6, false, false),
+                 Orientation::Upright, 1, 1},
+        CopyCase{"GifScreenGivesTheSize", PictureKind::Gif, Gif(), Gif(), Orientation::Upright,
+                 10000, 20000},
+        CopyCase{"OtherKindsUntouched", PictureKind::Icon, JpegWith(6, false, false),
                  JpegWith(6, false, false), Orientation::Upright}),
     [](const ::testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.name); });
 

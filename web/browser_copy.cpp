@@ -41,9 +41,14 @@ std::uint32_t BigEndian32(const std::uint8_t *p) {
     return std::uint32_t{BigEndian16(p)} << 16 | BigEndian16(p + 2);
 }
 
+// Start of frame: every SOFn but DHT (C4), JPG (C8) and DAC (CC), which share the range.
+bool StartsFrame(std::uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
 // The segments before the first scan, as a decoder meets them; the marker walk stops at
 // anything it cannot follow, leaving the rest as it is.
-Orientation UprightJpeg(std::vector<std::uint8_t> &bytes) {
+Orientation UprightJpeg(std::vector<std::uint8_t> &bytes, BrowserCopy &copy) {
     std::optional<Orientation> first;
     std::size_t at = 2;
     while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
@@ -64,6 +69,11 @@ Orientation UprightJpeg(std::vector<std::uint8_t> &bytes) {
             break;
         const std::size_t start = at + 4;
         const std::size_t end = std::min(bytes.size(), at + 2 + length);
+        // Precision, then the height and the width.
+        if (StartsFrame(marker) && end - start >= 5 && copy.declaredWidth == 0) {
+            copy.declaredHeight = BigEndian16(&bytes[start + 1]);
+            copy.declaredWidth = BigEndian16(&bytes[start + 3]);
+        }
         if (marker == 0xE1 && end - start > kExifHeader.size() &&
             StartsWithExifHeader(bytes, start, end)) {
             const auto was = SetUpright(bytes, start + kExifHeader.size(), end);
@@ -123,10 +133,21 @@ void UprightPng(std::vector<std::uint8_t> &bytes) {
 BrowserCopy MakeBrowserCopy(const std::uint8_t *data, std::size_t size, PictureKind kind) {
     BrowserCopy copy;
     copy.bytes.assign(data, data + size);
-    if (kind == PictureKind::Jpeg)
-        copy.orientation = UprightJpeg(copy.bytes);
-    else if (kind == PictureKind::Png)
+    const std::vector<std::uint8_t> &bytes = copy.bytes;
+    if (kind == PictureKind::Jpeg) {
+        copy.orientation = UprightJpeg(copy.bytes, copy);
+    } else if (kind == PictureKind::Png) {
         UprightPng(copy.bytes);
+        // The signature, then IHDR's length and type, then its width and height.
+        if (bytes.size() >= 24) {
+            copy.declaredWidth = BigEndian32(&bytes[16]);
+            copy.declaredHeight = BigEndian32(&bytes[20]);
+        }
+    } else if (kind == PictureKind::Gif && bytes.size() >= 10) {
+        // The logical screen, which the first frame is drawn on.
+        copy.declaredWidth = bytes[6] | bytes[7] << 8;
+        copy.declaredHeight = bytes[8] | bytes[9] << 8;
+    }
     return copy;
 }
 

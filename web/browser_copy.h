@@ -13,13 +13,17 @@ namespace velabrin {
 struct BrowserCopy {
     std::vector<std::uint8_t> bytes;
     Orientation orientation = Orientation::Upright;
+    // The size the header declares, as stored, so that a picture too large is refused before the
+    // browser decodes it; 0 × 0 when the header states none we read.
+    std::int64_t declaredWidth = 0;
+    std::int64_t declaredHeight = 0;
 };
 
 // The file with every Exif orientation in it (a JPEG's APP1 segments, a PNG's eXIf chunks) set
 // to upright, their checksums made again: Chromium turns a picture by its orientation even when
 // asked not to, and the conversion reads a picture as stored. `orientation` is the one our JPEG
 // decoder turns a whole picture by, the first Exif segment's; a PNG's is left aside, as our PNG
-// decoder leaves it.
+// decoder leaves it. PNG, GIF and JPEG headers give the declared size.
 BrowserCopy MakeBrowserCopy(const std::uint8_t *data, std::size_t size, PictureKind kind);
 
 } // namespace velabrin

@@ -82,6 +82,13 @@ PictureKind KindFromPage(int kind) {
                : PictureKind::Unknown;
 }
 
+// The browser decodes a picture whole to hand over even its corner: up to what the preparation
+// streams, as for any picture read whole.
+std::optional<LoadFailure> CheckBrowserPictureSize(std::int64_t width, std::int64_t height,
+                                                   PictureKind kind) {
+    return CheckWholePictureSize(width, height, kind, kStreamedPicturePixels);
+}
+
 // A picture that reached the surface is shown at once, whatever converts it next.
 int Show(Picture picture) {
     State().surface.SetPicture(std::move(picture));
@@ -167,9 +174,13 @@ EMSCRIPTEN_KEEPALIVE int vb_prepared_bitmap() {
 
 // The bytes to hand the browser for a picture of another kind than bitmap (the result), and how
 // our decoder would turn the whole picture upright (1 to 8, Exif's numbers), for
-// vb_pixels_begin.
+// vb_pixels_begin; 0 with the reason when the header declares a picture too large to decode.
 EMSCRIPTEN_KEEPALIVE int vb_browser_copy(const std::uint8_t *data, std::size_t size, int kind) {
-    BrowserCopy copy = MakeBrowserCopy(data, size, KindFromPage(kind));
+    const PictureKind pictureKind = KindFromPage(kind);
+    BrowserCopy copy = MakeBrowserCopy(data, size, pictureKind);
+    if (auto failure =
+            CheckBrowserPictureSize(copy.declaredWidth, copy.declaredHeight, pictureKind))
+        return Fail(std::move(failure->reason));
     State().result = std::move(copy.bytes);
     return static_cast<int>(copy.orientation);
 }
@@ -185,9 +196,7 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
     if (width <= 0 || height <= 0)
         return Fail("a imagem não tem pixels");
     const PictureKind pictureKind = KindFromPage(kind);
-    // The browser hands over even the corner from the picture decoded whole: up to what the
-    // preparation streams, as for any picture read whole.
-    if (auto failure = CheckWholePictureSize(width, height, pictureKind, kStreamedPicturePixels))
+    if (auto failure = CheckBrowserPictureSize(width, height, pictureKind))
         return Fail(std::move(failure->reason));
     PixelSink *sink = nullptr;
     if (engine.purpose == kPreparation)

@@ -158,6 +158,14 @@ class Fixtures:
                                         bmp_1bit(WIDTH, HEIGHT, busy_dark, top_down=True))
         self.blocky = self.write("blocos.bmp", bmp_1bit(WIDTH, HEIGHT, blocky_dark))
         self.large_bmp = self.write("ruido_120x70.bmp", bmp_1bit(120, 70, busy_dark))
+        # Headers that declare more pixels than the browser may be asked to decode; the data
+        # behind them are a token.
+        self.huge_png = self.write("enorme.png", b"\x89PNG\r\n\x1a\n" + b"".join([
+            _png_chunk(b"IHDR", struct.pack(">IIBBBBB", 20000, 20000, 8, 0, 0, 0, 0)),
+            _png_chunk(b"IDAT", zlib.compress(bytes(1000))), _png_chunk(b"IEND", b"")]))
+        self.huge_gif = self.write("enorme.gif", b"GIF89a" + struct.pack(
+            "<HHBBB", 10000, 10000, 0, 0, 0) + b",\0\0\0\0" + struct.pack(
+            "<HHB", 10000, 10000, 0) + b"\x02\x02\x44\x01\0;")
         start_code = self.write("inicio.h", self.cli.run([]))
         self.start = self.path("inicio.bmp")
         self.cli.run(["--decode", "-o", self.start, start_code])

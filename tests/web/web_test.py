@@ -366,6 +366,18 @@ class LoadFailureTest(PageTest):
                     BMPSUITE) else os.path.basename(path)):
                 self.check_load_failure(path)
 
+    def test_pictures_too_large_to_decode_are_refused_from_their_header(self):
+        # The browser decodes a picture whole even for its corner, so the page refuses what the
+        # command line's preparation refuses, before asking the browser for anything.
+        for path in (self.fx.huge_png, self.fx.huge_gif):
+            _, reason = self.cli.failure(["--prepare", "-o", self.fx.path("nada.bmp"), path],
+                                         path)
+            for prepare in (False, True):
+                with self.subTest(case=os.path.basename(path), preparar=prepare):
+                    self.page.set_checked("preparar", prepare)
+                    self.check_load_failure(path, reason)
+        self.page.set_checked("preparar", False)
+
     def test_code_loaded_as_a_picture_points_to_reading_it(self):
         # The command line's hint names its option; the page's must name its own button.
         _, reason = self.cli.failure([self.fx.code_as_picture], self.fx.code_as_picture)

@@ -21,9 +21,9 @@ class VelabrinEngine {
     }
 
     static async start() {
-        if (typeof createVelabrin !== 'function')
+        if (!window.velabrinStarting)
             throw new Error('o motor da página está faltando');
-        return new VelabrinEngine(await createVelabrin());
+        return new VelabrinEngine(await window.velabrinStarting);
     }
 
     // Pointers are unsigned; the glue hands them back as signed 32-bit numbers.
@@ -88,11 +88,14 @@ class VelabrinEngine {
         return this.reason();
     }
 
-    // The bytes the browser is to decode, and how the engine turns the picture it gets upright.
+    // The bytes the browser is to decode, and how the engine turns the picture it gets upright;
+    // refused before the browser decodes anything when the header declares too large a picture.
     browserCopy(bytes, kind) {
         const orientation = this.withBytes(bytes, (pointer, size) =>
             this.module._vb_browser_copy(pointer, size, kind));
-        return { bytes: this.result(), orientation };
+        if (orientation === 0)
+            return { ok: false, reason: this.reason() };
+        return { ok: true, bytes: this.result(), orientation };
     }
 
     loadSample() {

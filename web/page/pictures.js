@@ -250,6 +250,8 @@ async function readPicture(engine, bytes, prepare) {
     }
     const purpose = prepare ? PURPOSE_PREPARATION : PURPOSE_CONVERSION;
     const copy = engine.browserCopy(bytes, kind);
+    if (!copy.ok)
+        return { ok: false, reason: copy.reason, kind, size: null };
     const bitmap = await decodeInBrowser(copy.bytes);
     if (!bitmap)
         return { ok: false, reason: undecodableReason(engine, kind, bytes), kind, size: null };
