@@ -3,6 +3,7 @@
 // a crash, a sanitizer report, a hang or a runaway allocation.
 
 #include "bitmap_loader.h"
+#include "browser_copy.h"
 #include "picture_preparation.h"
 #include "picture_surface.h"
 #include "spooled_input.h"
@@ -99,6 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     "a BM file is refused alike by kind and by content");
     }
 
+    // The copy the web page hands the browser is the file itself but for the orientations it
+    // sets to upright (and their PNG checksums), whichever kind it is taken for.
+    for (const velabrin::PictureKind kind :
+         {velabrin::PictureKind::Jpeg, velabrin::PictureKind::Png}) {
+        const velabrin::BrowserCopy copy = velabrin::MakeBrowserCopy(data, size, kind);
+        Require(copy.bytes.size() == size, "the browser's copy is as long as the file");
+        Require(copy.declaredWidth >= 0 && copy.declaredHeight >= 0,
+                "a declared size is never negative");
+        const velabrin::BrowserCopy again =
+            velabrin::MakeBrowserCopy(copy.bytes.data(), copy.bytes.size(), kind);
+        Require(again.bytes == copy.bytes, "a copy already upright stays as it is");
+    }
+
     // Standard input stops where the headers say the picture ends; wherever that is, the
     // result is a picture or a reason.
     std::istringstream stream(std::string(reinterpret_cast<const char *>(data), size));
@@ -107,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Any kind decoded whole streams through the preparation to its end, whatever it holds.
     if (picture.ok() &&
         std::int64_t{picture.picture().width()} * picture.picture().height() <= kWholeFuzzPixels) {
-        const LoadResult whole = velabrin::DecodePicture(data, size, velabrin::PictureExtent::Whole);
+        const LoadResult whole =
+            velabrin::DecodePicture(data, size, velabrin::PictureExtent::Whole);
         CheckResult(whole, true);
         velabrin::MemoryByteSource source(data, size);
         velabrin::PicturePreparation preparation({}, velabrin::SniffPictureKind(source));
