@@ -145,28 +145,30 @@ class Page:
         except Exception as error:  # the page may be half built; say what is known
             return "(unreadable: %s)" % error
 
-    def settle(self, quiet=0.05):
-        """Waits until data-versao has not moved for quiet seconds."""
-        now, quiet_since = self.versao(), time.monotonic()
-        deadline = quiet_since + ACTION_TIMEOUT
-        while time.monotonic() - quiet_since < quiet:
+    def settle(self):
+        """Waits until the page has done every action asked of it (data-ocupado is 0), however
+        long the work takes on this machine."""
+        deadline = time.monotonic() + ACTION_TIMEOUT
+        while True:
+            busy, versao = self.js("const d = document.documentElement.dataset;"
+                                   "return [d.ocupado, d.versao];")
+            if busy == "0":
+                try:
+                    return int(versao)
+                except (TypeError, ValueError):
+                    raise PageError("data-versao is not an integer: %r" % (versao,))
             if time.monotonic() > deadline:
-                raise PageError("data-versao kept changing for %ds" % ACTION_TIMEOUT)
+                raise PageError("the page stayed busy (data-ocupado %r) for %ds" % (
+                    busy, ACTION_TIMEOUT))
             time.sleep(0.01)
-            latest = self.versao()
-            if latest != now:
-                now, quiet_since = latest, time.monotonic()
-        return now
 
     def act(self, what, action, settle=False):
         """Does action and waits for data-versao to grow. Changes made before it (option
         clicks, typing) may start work of their own, so the page is first let finish them and
         the count then belongs to this action alone; settle also waits for the page to stop
         after it, for actions that may set off more."""
-        if self.dirty:
-            self.settle()
-            self.dirty = False
-        before = self.versao()
+        before = self.settle()
+        self.dirty = False
         action()
         deadline = time.monotonic() + ACTION_TIMEOUT
         now = self.versao()
@@ -177,7 +179,7 @@ class Page:
             time.sleep(0.01)
             now = self.versao()
         if settle:
-            now = self.settle(0.1)
+            now = self.settle()
         return now
 
     # Acting as a person.

@@ -77,8 +77,18 @@ function bumpVersion() {
     root.dataset.versao = String((Number(root.dataset.versao) || 0) + 1);
 }
 
+// How many actions are asked for and not yet done, in data-ocupado too: a script driving the
+// page (the browser test) waits for 0 rather than guess how long the work takes.
+let pending = 0;
+
+function setPending(change) {
+    pending += change;
+    document.documentElement.dataset.ocupado = String(pending);
+}
+
 // `key` names a run actOnce is holding a place for; from its start, a change needs a new one.
 function act(work, key = null) {
+    setPending(+1);
     queue = queue.then(async () => {
         if (key !== null)
             waiting.delete(key);
@@ -91,6 +101,7 @@ function act(work, key = null) {
         } finally {
             updateControls();
             bumpVersion();
+            setPending(-1);
         }
     });
     return queue;
