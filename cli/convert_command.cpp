@@ -89,7 +89,7 @@ bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
         in.read(block, sizeof block);
         text.append(block, static_cast<std::size_t>(in.gcount()));
         if (text.size() > kCodeSizeLimit) {
-            reason = "o texto é grande demais para ser código de um LCD 84 × 48";
+            reason = kCodeTooLargeReason;
             return false;
         }
     }

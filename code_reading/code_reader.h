@@ -12,6 +12,9 @@ namespace velabrin {
 // Generated code is a few kilobytes; a text far larger is something else, and is not read into
 // memory whole.
 constexpr std::size_t kCodeSizeLimit = 1024 * 1024;
+// Why a text over that limit is not read.
+constexpr const char *kCodeTooLargeReason =
+    "o texto é grande demais para ser código de um LCD 84 × 48";
 
 // The six banks' column bytes of one picture read back from code in any layout the conversion
 // writes: C with or without declarations, assembler with or without table instructions (the

@@ -46,8 +46,12 @@ struct Engine {
     std::vector<std::uint8_t> preparedBitmap;
     std::vector<std::uint8_t> decodedBitmap;
 
+    // The last picture read, upright, as the user knows it: the preview shows only its corner,
+    // the preparation turns it into 84 × 49.
+    std::int64_t pictureWidth = 0;
+    std::int64_t pictureHeight = 0;
+
     // A picture the browser decoded, arriving row by row.
-    Purpose purpose = kConversion;
     std::optional<PictureBuilder> builder;
     std::optional<PicturePreparation> preparation;
     std::vector<PixelColor> row;
@@ -89,6 +93,11 @@ std::optional<LoadFailure> CheckBrowserPictureSize(std::int64_t width, std::int6
     return CheckWholePictureSize(width, height, kind, kStreamedPicturePixels);
 }
 
+void SetPictureSize(std::int64_t width, std::int64_t height) {
+    State().pictureWidth = width;
+    State().pictureHeight = height;
+}
+
 // A picture that reached the surface is shown at once, whatever converts it next.
 int Show(Picture picture) {
     State().surface.SetPicture(std::move(picture));
@@ -126,6 +135,12 @@ EMSCRIPTEN_KEEPALIVE int vb_line() {
 EMSCRIPTEN_KEEPALIVE const char *vb_names() {
     return State().names.c_str();
 }
+EMSCRIPTEN_KEEPALIVE int vb_picture_width() {
+    return static_cast<int>(State().pictureWidth);
+}
+EMSCRIPTEN_KEEPALIVE int vb_picture_height() {
+    return static_cast<int>(State().pictureHeight);
+}
 
 EMSCRIPTEN_KEEPALIVE int vb_kind(const std::uint8_t *data, std::size_t size) {
     MemoryByteSource source(data, size);
@@ -150,6 +165,7 @@ EMSCRIPTEN_KEEPALIVE int vb_load_bitmap(const std::uint8_t *data, std::size_t si
     LoadResult loaded = DecodeBitmap(data, size);
     if (!loaded)
         return Fail(loaded.reason());
+    SetPictureSize(loaded.picture().width(), loaded.picture().height());
     return Show(loaded.takePicture());
 }
 
@@ -164,6 +180,8 @@ EMSCRIPTEN_KEEPALIVE int vb_prepare_bitmap(const std::uint8_t *data, std::size_t
     MemoryByteSource source(data, size);
     if (auto failure = DecodeBitmap(source, preparation))
         return Fail(std::move(failure->reason));
+    // A bitmap is never turned: its stored size is the one it is seen at.
+    SetPictureSize(preparation.keptColumns(), preparation.keptRows());
     return ShowPrepared(preparation.result());
 }
 
@@ -192,18 +210,18 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
     Engine &engine = State();
     engine.builder.reset();
     engine.preparation.reset();
-    engine.purpose = purpose == kPreparation ? kPreparation : kConversion;
     if (width <= 0 || height <= 0)
         return Fail("a imagem não tem pixels");
     const PictureKind pictureKind = KindFromPage(kind);
     if (auto failure = CheckBrowserPictureSize(width, height, pictureKind))
         return Fail(std::move(failure->reason));
     PixelSink *sink = nullptr;
-    if (engine.purpose == kPreparation)
+    if (purpose == kPreparation)
         sink = &engine.preparation.emplace(engine.prepare, pictureKind);
     else
         sink = &engine.builder.emplace(PictureExtent::SurfaceCorner, pictureKind);
-    const Orientation turn = orientation >= 1 && orientation <= 8
+    // The conversion reads a picture as stored, the preparation as it is meant to be seen.
+    const Orientation turn = purpose == kPreparation && orientation >= 1 && orientation <= 8
                                  ? static_cast<Orientation>(orientation)
                                  : Orientation::Upright;
     if (auto failure = sink->begin(width, height, turn)) {
@@ -211,6 +229,10 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
         engine.preparation.reset();
         return Fail(std::move(failure->reason));
     }
+    if (SwapsSides(turn))
+        SetPictureSize(height, width);
+    else
+        SetPictureSize(width, height);
     engine.row.resize(static_cast<std::size_t>(sink->keptColumns()));
     return 1;
 }
@@ -325,7 +347,7 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
     engine.line = 0;
     engine.names.clear();
     if (size > kCodeSizeLimit) {
-        Fail("o texto é grande demais para ser código de um LCD 84 × 48");
+        Fail(kCodeTooLargeReason);
         return kCodeProblem;
     }
     const CodeReading reading = nameSize > 0 ? ReadCode(Text(text, size), Text(name, nameSize))

@@ -126,6 +126,11 @@ class VelabrinEngine {
         return this.outcome(this.module._vb_pixels_begin(purpose, kind, width, height, orientation));
     }
 
+    // The last picture read, as it is seen: its own size, before any preparation.
+    pictureSize() {
+        return { width: this.module._vb_picture_width(), height: this.module._vb_picture_height() };
+    }
+
     keptColumns() {
         return this.module._vb_pixels_kept_columns();
     }

@@ -19,19 +19,6 @@ function undecodableReason(engine, kind, bytes) {
     return engine.whyUnknown(bytes);
 }
 
-// The width and height a bitmap's header states, for telling the user the picture's size; our
-// decoder has already read the file when this is asked.
-function bitmapHeaderSize(bytes) {
-    if (bytes.length < 26)
-        return null;
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    // The OS/2 header keeps 16-bit sizes.
-    if (view.getUint32(14, true) === 12)
-        return { width: view.getUint16(18, true), height: view.getUint16(20, true) };
-    // A negative height is a picture stored from the top.
-    return { width: Math.abs(view.getInt32(18, true)), height: Math.abs(view.getInt32(22, true)) };
-}
-
 // ---- Pixels out of the browser --------------------------------------------------------------
 
 // Colours as the file stores them: no colour management and no premultiplied alpha, as our own
@@ -246,7 +233,7 @@ async function readPicture(engine, bytes, prepare) {
         } else {
             outcome = engine.loadBitmap(bytes);
         }
-        return { ...outcome, kind, size: outcome.ok ? bitmapHeaderSize(bytes) : null };
+        return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null };
     }
     const purpose = prepare ? PURPOSE_PREPARATION : PURPOSE_CONVERSION;
     const copy = engine.browserCopy(bytes, kind);
@@ -255,17 +242,11 @@ async function readPicture(engine, bytes, prepare) {
     const bitmap = await decodeInBrowser(copy.bytes);
     if (!bitmap)
         return { ok: false, reason: undecodableReason(engine, kind, bytes), kind, size: null };
-    // The conversion reads a picture as stored, whatever its Exif orientation says.
-    const orientation = prepare ? copy.orientation : 1;
     try {
         if (prepare)
             engine.setPrepare(prepare.fill, prepare.threshold);
-        const outcome = await feedBitmap(engine, bitmap, kind, purpose, orientation);
-        // Exif's orientations 5 to 8 put the picture on its side.
-        const turned = orientation >= 5;
-        const size = { width: turned ? bitmap.height : bitmap.width,
-                       height: turned ? bitmap.width : bitmap.height };
-        return { ...outcome, kind, size };
+        const outcome = await feedBitmap(engine, bitmap, kind, purpose, copy.orientation);
+        return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null };
     } finally {
         bitmap.close();
     }
