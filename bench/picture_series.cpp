@@ -1,7 +1,7 @@
 #include "picture_series.h"
 
 #include "bmp_writer.h"
-#include "picture_surface.h"
+#include "picture.h"
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,7 @@
 #include "bmp_writer.h"
 #include "fixture_files.h"
 #include "generator.h"
+#include "picture_decoding.h"
 
 #include <QImage>
 #include <QImageReader>

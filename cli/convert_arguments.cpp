@@ -5,7 +5,12 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velabrin {
 
@@ -70,31 +75,77 @@ const char *const kConvertHelp =
 
 namespace {
 
-// CLI11 reports in English and names the options as they are declared; its message forms are
-// fixed by the library version, and the command-line tests pin every one we translate.
-std::string Translate(const CLI::ParseError &error) {
-    const std::string text = error.what();
-    const auto between = [&text](std::string_view word) {
-        const auto at = text.find(word);
-        return std::make_pair(text.substr(0, at), text.substr(at + word.size()));
-    };
-    if (dynamic_cast<const CLI::ExcludesError *>(&error)) {
-        const auto [option, other] = between(" excludes ");
-        return option + " e " + other + " não vão juntos";
+// Options that take a value, and what is missing when none follows.
+struct ValueOption {
+    const char *name;
+    const char *missing;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"-o", "falta o nome do arquivo depois de -o"},
+    {"--name", "falta o nome depois de --name"},
+    {"--threshold", "falta o número depois de --threshold"},
+};
+
+// CLI11 refuses a line for one of two reasons once options are only declared: a flag given a
+// value, or an option left without its value. Its messages are English and change between
+// versions, so the culprit is found on the line itself.
+std::string WhatCli11Refused(const std::vector<std::string> &arguments,
+                             const std::vector<std::string> &flags) {
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+    for (auto argument = arguments.begin(); argument != optionsEnd; ++argument) {
+        const std::string name = argument->substr(0, argument->find('='));
+        if (name.size() < argument->size() &&
+            std::find(flags.begin(), flags.end(), name) != flags.end())
+            return name + " não leva valor";
     }
-    if (dynamic_cast<const CLI::RequiresError *>(&error)) {
-        const auto [option, other] = between(" requires ");
-        return option + " só vale com " + other;
+    for (auto argument = arguments.begin(); argument != optionsEnd; ++argument) {
+        for (const ValueOption &option : kValueOptions) {
+            if (*argument != option.name)
+                continue;
+            const auto value = std::next(argument);
+            if (value == optionsEnd || (value->size() > 1 && (*value)[0] == '-'))
+                return option.missing;
+        }
     }
-    if (text.find(" was given a disallowed flag override") != std::string::npos)
-        return "--" + text.substr(0, text.find(' ')) + " não leva valor";
-    if (text.rfind("-o:", 0) == 0)
-        return "falta o nome do arquivo depois de -o";
-    if (text.rfind("--name:", 0) == 0)
-        return "falta o nome depois de --name";
-    if (text.rfind("--threshold:", 0) == 0)
-        return "falta o número depois de --threshold";
-    return text;
+    return "a linha de comando não pôde ser lida";
+}
+
+// The first rule between the options given that breaks, in the order the options are declared:
+// an option that needs another, then one that excludes another.
+struct OptionRule {
+    CLI::Option *option;
+    std::vector<CLI::Option *> needs;
+    std::vector<CLI::Option *> excludes;
+};
+
+std::optional<std::string> BrokenRule(const std::vector<OptionRule> &rules) {
+    const auto given = [](CLI::Option *option) { return option->count() > 0; };
+    for (const OptionRule &rule : rules) {
+        if (!given(rule.option))
+            continue;
+        for (CLI::Option *needed : rule.needs)
+            if (!given(needed))
+                return rule.option->get_name() + " só vale com " + needed->get_name();
+        for (CLI::Option *excluded : rule.excludes)
+            if (given(excluded))
+                return rule.option->get_name() + " e " + excluded->get_name() + " não vão juntos";
+    }
+    return std::nullopt;
+}
+
+// The core's rules between the code's choices, in the command line's words.
+std::string RequestProblemText(const RequestProblem &problem) {
+    switch (problem.conflict) {
+    case RequestConflict::PageSafeNeedsAssembler:
+        return "--page-safe só vale com --asm";
+    case RequestConflict::PageSafeWithImageOnly:
+        return "--image-only e --page-safe não vão juntos";
+    case RequestConflict::NameWithImageOnly:
+        return "--image-only e --name não vão juntos";
+    case RequestConflict::UnusableName:
+        return "--name: " + problem.reason;
+    }
+    return problem.reason;
 }
 
 std::optional<int> ParseThreshold(const std::string &text) {
@@ -137,16 +188,19 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     app.allow_extras();
 
     bool assembler = false, decimal = false, decode = false, prepare = false;
+    ConversionRequest &code = parsed.code;
     std::vector<std::string> outputs, thresholds, names, inputs;
-    const auto flag = [&app](const char *name, bool &value) {
+    std::vector<std::string> flagNames;
+    const auto flag = [&app, &flagNames](const char *name, bool &value) {
+        flagNames.emplace_back(name);
         return app.add_flag(name, value)->disable_flag_override();
     };
     CLI::Option *asmFlag = flag("--asm", assembler);
     CLI::Option *decimalFlag = flag("--decimal", decimal);
-    CLI::Option *invertFlag = flag("--invert", parsed.invert);
-    CLI::Option *imageOnlyFlag = flag("--image-only", parsed.imageOnly);
-    CLI::Option *lfFlag = flag("--lf", parsed.lf);
-    CLI::Option *pageSafeFlag = flag("--page-safe", parsed.pageSafe);
+    CLI::Option *invertFlag = flag("--invert", code.invert);
+    CLI::Option *imageOnlyFlag = flag("--image-only", code.imageOnly);
+    CLI::Option *lfFlag = flag("--lf", code.lfLineEnds);
+    CLI::Option *pageSafeFlag = flag("--page-safe", code.pageSafe);
     CLI::Option *previewFlag = flag("--preview", parsed.preview);
     CLI::Option *decodeFlag = flag("--decode", decode);
     CLI::Option *prepareFlag = flag("--prepare", prepare);
@@ -160,22 +214,41 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
 
     // Every option either applies to the task asked for or is refused: code options shape
     // code, which decoding, preparing and the preview do not write; inverting a prepared
-    // picture would only make the prepared bitmap a negative of what it should show.
-    decodeFlag->excludes(prepareFlag);
-    for (CLI::Option *codeOption : {asmFlag, decimalFlag, imageOnlyFlag, lfFlag, pageSafeFlag})
-        codeOption->excludes(decodeFlag)->excludes(prepareFlag)->excludes(previewFlag);
-    // Values alone have no table instructions to make safe, and no tables to name.
-    pageSafeFlag->needs(asmFlag)->excludes(imageOnlyFlag);
-    nameOption->excludes(prepareFlag)->excludes(imageOnlyFlag);
-    invertFlag->excludes(prepareFlag);
-    fillFlag->needs(prepareFlag);
-    thresholdOption->needs(prepareFlag);
+    // picture would only make the prepared bitmap a negative of what it should show. The rules
+    // between the code's own choices are the core's.
+    const std::vector<CLI::Option *> noCode = {decodeFlag, prepareFlag, previewFlag};
+    const std::vector<OptionRule> rules = {
+        {asmFlag, {}, noCode},
+        {decimalFlag, {}, noCode},
+        {invertFlag, {}, {prepareFlag}},
+        {imageOnlyFlag, {}, noCode},
+        {lfFlag, {}, noCode},
+        {pageSafeFlag, {}, noCode},
+        {decodeFlag, {}, {prepareFlag}},
+        {prepareFlag, {}, {nameOption}},
+        {fillFlag, {prepareFlag}, {}},
+        {thresholdOption, {prepareFlag}, {}},
+    };
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
         app.parse(reversed);
-    } catch (const CLI::ParseError &error) {
-        line.problem = Translate(error);
+    } catch (const CLI::ParseError &) {
+        line.problem = WhatCli11Refused(arguments, flagNames);
+        return line;
+    }
+
+    code.language = assembler ? Language::Assembler : Language::C;
+    code.base = decimal ? NumberBase::Decimal : NumberBase::Hexadecimal;
+    if (!names.empty())
+        code.name = names[0];
+    const std::optional<RequestProblem> requestProblem = CheckRequest(code);
+    if (requestProblem && requestProblem->conflict != RequestConflict::UnusableName) {
+        line.problem = RequestProblemText(*requestProblem);
+        return line;
+    }
+    if (auto broken = BrokenRule(rules)) {
+        line.problem = std::move(*broken);
         return line;
     }
 
@@ -205,12 +278,14 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         line.problem = "--name só pode aparecer uma vez";
         return line;
     }
-    if (!names.empty()) {
-        if (auto problem = TableNameProblem(names[0])) {
-            line.problem = "--name: " + *problem;
-            return line;
-        }
-        parsed.name = names[0];
+    if (requestProblem) {
+        line.problem = RequestProblemText(*requestProblem);
+        return line;
+    }
+    // An empty name is the request's "no name", so the rule is asked for it here.
+    if (!names.empty() && names[0].empty()) {
+        line.problem = "--name: " + TableNameProblem(names[0]).value_or("o nome está vazio");
+        return line;
     }
     if (std::find(inputs.begin(), inputs.end(), "") != inputs.end()) {
         line.problem = "o nome do arquivo de entrada está vazio";
@@ -233,15 +308,13 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     }
 
     parsed.task = decode ? Task::Decode : prepare ? Task::Prepare : Task::Convert;
-    parsed.language = assembler ? Language::Assembler : Language::C;
-    parsed.base = decimal ? NumberBase::Decimal : NumberBase::Hexadecimal;
     parsed.inputs = inputs;
     if (!outputs.empty())
         parsed.output = outputs[0];
 
     if (inputs.size() > 1) {
         // Each picture names its own tables; one name for them all would repeat every symbol.
-        if (parsed.name)
+        if (!code.name.empty())
             line.problem = "--name vale para uma imagem só: com várias, as tabelas de cada uma "
                            "levam o nome do seu arquivo";
         else if (parsed.preview || parsed.task != Task::Convert)
@@ -252,7 +325,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         if (!line.problem.empty())
             return line;
     }
-    if (parsed.name && parsed.preview && parsed.task == Task::Convert) {
+    if (!code.name.empty() && parsed.preview && parsed.task == Task::Convert) {
         line.problem = "--name e --preview não vão juntos";
         return line;
     }

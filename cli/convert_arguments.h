@@ -1,6 +1,6 @@
 #pragma once
 
-#include "code_options.h"
+#include "conversion_request.h"
 
 #include <optional>
 #include <string>
@@ -15,13 +15,9 @@ enum class Task { Convert, Decode, Prepare };
 
 struct ConvertArguments {
     Task task = Task::Convert;
-    Language language = Language::C;
-    NumberBase base = NumberBase::Hexadecimal;
-    bool invert = false;
-    bool imageOnly = false;
-    bool lf = false;
-    bool pageSafe = false;
-    std::optional<std::string> name; // the tables', or the picture --decode picks
+    // The code's choices, checked by the core's rules; with --decode, `code.name` is the picture
+    // to pick and `code.invert` how the code was converted; --preview inverts by `code.invert`.
+    ConversionRequest code;
     bool preview = false;
     bool fill = false;
     std::optional<int> threshold;

@@ -2,15 +2,15 @@
 
 #include "bitmap_loader.h"
 #include "code_reader.h"
-#include "code_text.h"
+#include "conversion_request.h"
 #include "convert_arguments.h"
 #include "display_picture.h"
 #include "file_failure.h"
-#include "generator.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "path_kind.h"
 #include "picture_builder.h"
+#include "picture_decoding.h"
 #include "picture_preparation.h"
 #include "sample_picture.h"
 #include "spooled_input.h"
@@ -131,24 +131,6 @@ std::optional<Picture> LoadInput(const std::optional<std::string> &input, std::i
     return picture;
 }
 
-struct Conversion {
-    std::string code;
-    std::vector<std::uint8_t> bytes;
-};
-
-Conversion Convert(Picture picture, const ConvertArguments &arguments, TableStyle style = {}) {
-    GeneratorState state;
-    PictureSurface surface(kWhite);
-    surface.SetPicture(std::move(picture));
-    const FixedCodeOptions options(arguments.language, arguments.base, arguments.invert,
-                                   arguments.imageOnly);
-    StringCodeText code;
-    Generator generator(state, surface, options, code);
-    generator.SetTableStyle(std::move(style));
-    generator.ConvertImage();
-    return {code.text(), generator.bytes()};
-}
-
 // What a failed write to standard output says, with the system's reason when there is one.
 std::string StandardOutputFailure(int error) {
     std::string message = "não foi possível escrever na saída padrão";
@@ -206,8 +188,9 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
         Report(err, name + ": " + reason);
         return kExitFailure;
     }
-    const CodeReading reading =
-        arguments.name ? ReadCode(text, std::string_view(*arguments.name)) : ReadCode(text);
+    const CodeReading reading = !arguments.code.name.empty()
+                                    ? ReadCode(text, std::string_view(arguments.code.name))
+                                    : ReadCode(text);
     switch (reading.problem) {
     case CodeReading::Problem::None:
         break;
@@ -224,7 +207,7 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
     }
     if (arguments.preview)
         return WriteResult(arguments, PreviewText(reading.bytes), out, err);
-    const auto pixels = DisplayFromBytes(reading.bytes, arguments.invert);
+    const auto pixels = DisplayFromBytes(reading.bytes, arguments.code.invert);
     return WriteResult(arguments, BitmapText(EncodeDisplayBitmap(*pixels)), out, err);
 }
 
@@ -247,8 +230,8 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
         return WriteResult(arguments, BitmapText(bitmap), out, err);
     // What the display shows is what converting the prepared picture sends it.
     LoadResult prepared = DecodeBitmap(bitmap.data(), bitmap.size());
-    return WriteResult(arguments, PreviewText(Convert(prepared.takePicture(), arguments).bytes),
-                       out, err);
+    return WriteResult(
+        arguments, PreviewText(Convert(arguments.code, prepared.takePicture()).bytes), out, err);
 }
 
 int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
@@ -257,12 +240,9 @@ int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ost
     std::optional<Picture> picture = LoadInput(input, in, err);
     if (!picture)
         return kExitFailure;
-    const Conversion conversion =
-        Convert(std::move(*picture), arguments, {arguments.name.value_or(""), arguments.pageSafe});
-    const std::string text = arguments.preview ? PreviewText(conversion.bytes)
-                             : arguments.lf    ? WithLfLineEnds(conversion.code)
-                                               : conversion.code;
-    return WriteResult(arguments, text, out, err);
+    const Conversion conversion = Convert(arguments.code, std::move(*picture));
+    return WriteResult(
+        arguments, arguments.preview ? PreviewText(conversion.bytes) : conversion.code, out, err);
 }
 
 // Each picture's tables in turn, named after its file, behind a comment line naming the file.
@@ -274,7 +254,7 @@ int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::os
     std::unordered_map<std::string, std::size_t> named;
     for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
         const std::string &input = arguments.inputs[i];
-        names.push_back(input == "-" ? DefaultTableName(arguments.language)
+        names.push_back(input == "-" ? DefaultTableName(arguments.code.language)
                                      : TableNameForFile(input));
         const auto [first, unique] = named.emplace(names.back(), i);
         if (!unique) {
@@ -284,16 +264,15 @@ int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::os
             return kExitFailure;
         }
     }
-    std::string text;
+    CodeSeries series(arguments.code);
     for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
         const std::string &input = arguments.inputs[i];
         std::optional<Picture> picture = LoadInput(input, in, err);
         if (!picture)
             return kExitFailure;
-        text += PictureComment(arguments.language, InputName(input));
-        text += Convert(std::move(*picture), arguments, {names[i], arguments.pageSafe}).code;
+        series.add(InputName(input), std::move(names[i]), std::move(*picture));
     }
-    return WriteResult(arguments, arguments.lf ? WithLfLineEnds(text) : text, out, err);
+    return WriteResult(arguments, series.text(), out, err);
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 
 #include "bitmap_loader.h"
 #include "browser_copy.h"
+#include "display_layout.h"
+#include "picture_decoding.h"
 #include "picture_preparation.h"
-#include "picture_surface.h"
 #include "spooled_input.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ namespace {
 
 using velabrin::LoadResult;
 using velabrin::Picture;
-using velabrin::PictureSurface;
 using velabrin::PixelColor;
 
 // libFuzzer keeps an input only when the run dies, so a broken promise must abort.
@@ -37,10 +37,10 @@ void Require(bool holds, const char *promise) {
 void CheckPicture(const Picture &picture, bool whole = false) {
     Require(picture.width() > 0 && picture.height() > 0, "a decoded picture has an area");
     Require(picture.keptWidth() ==
-                (whole ? picture.width() : std::min(picture.width(), PictureSurface::Width)),
+                (whole ? picture.width() : std::min(picture.width(), velabrin::kLayoutWidth)),
             "the kept width is the visible part of the width, or all of it");
     Require(picture.keptHeight() ==
-                (whole ? picture.height() : std::min(picture.height(), PictureSurface::Height)),
+                (whole ? picture.height() : std::min(picture.height(), velabrin::kLayoutHeight)),
             "the kept height is the visible part of the height, or all of it");
     for (std::int32_t y = 0; y < picture.keptHeight(); ++y)
         for (std::int32_t x = 0; x < picture.keptWidth(); ++x) {

@@ -6,7 +6,7 @@
 #include "display_picture.h"
 
 #include "bitmap_loader.h"
-#include "generator.h"
+#include "conversion_request.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,14 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(*pixels);
     LoadResult loaded = DecodeBitmap(bitmap.data(), bitmap.size());
     Require(loaded.ok(), "the written bitmap decodes");
-    GeneratorState state;
-    PictureSurface surface(kWhite);
-    surface.SetPicture(loaded.takePicture());
-    const FixedCodeOptions options(Language::Assembler, NumberBase::Decimal, false, true);
-    StringCodeText code;
-    Generator generator(state, surface, options, code);
-    generator.ConvertImage();
-    Require(generator.bytes() == reading.bytes, "the picture converts to the bytes it came from");
-    Require(ReadCode(code.text()).bytes == reading.bytes, "the new code reads back alike");
+    ConversionRequest request;
+    request.language = Language::Assembler;
+    request.base = NumberBase::Decimal;
+    request.imageOnly = true;
+    const Conversion conversion = Convert(request, loaded.takePicture());
+    Require(conversion.bytes == reading.bytes, "the picture converts to the bytes it came from");
+    Require(ReadCode(conversion.code).bytes == reading.bytes, "the new code reads back alike");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "generator.h"
 #include "image_browser.h"
 #include "picture_box.h"
+#include "picture_decoding.h"
 #include "preview_pointer.h"
 #include "program_fonts.h"
 #include "program_images.h"

@@ -2,6 +2,7 @@
 
 #include "bitmap_header.h"
 #include "picture_builder.h"
+#include "picture_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -260,35 +261,6 @@ std::optional<LoadFailure> DecodeRunLength(ByteSource &source, const BitmapLayou
 
 } // namespace
 
-std::string PictureNoun(PictureKind kind) {
-    return kind == PictureKind::Bitmap || kind == PictureKind::Unknown
-               ? "imagem"
-               : std::string("imagem ") + PictureKindName(kind);
-}
-
-std::optional<LoadFailure> CheckWholePictureSize(std::int64_t width, std::int64_t height,
-                                                 PictureKind kind, std::int64_t limit) {
-    // Both sizes come from 32-bit fields, so the product fits 64 bits.
-    if (width * height <= limit)
-        return std::nullopt;
-    return LoadFailure{BitmapError::PictureTooLarge,
-                       PictureNoun(kind) + " grande demais para ler inteira (" +
-                           std::to_string(width) + " × " + std::to_string(height) +
-                           " pixels; o limite é de " + std::to_string(limit / 1000000) +
-                           " megapixels); reduza-a"};
-}
-
-std::optional<LoadFailure> CheckRowMemory(std::int64_t width, std::int64_t bytesPerPixel,
-                                          PictureKind kind) {
-    const std::int64_t widest = kDecoderMemoryBudget / bytesPerPixel;
-    if (width <= widest)
-        return std::nullopt;
-    return LoadFailure{BitmapError::PictureTooLarge,
-                       PictureNoun(kind) + " larga demais para ler (" + std::to_string(width) +
-                           " pixels por linha; o limite é de " + std::to_string(widest) +
-                           " pixels)"};
-}
-
 std::optional<LoadFailure> DecodeBitmap(ByteSource &source, PixelSink &sink) {
     if (source.size() == 0)
         return LoadFailure{BitmapError::NotBitmap, "o arquivo está vazio"};
@@ -321,21 +293,6 @@ LoadResult DecodeBitmap(ByteSource &source, PictureExtent extent) {
 LoadResult DecodeBitmap(const std::uint8_t *data, std::size_t size, PictureExtent extent) {
     MemoryByteSource source(data, size);
     return DecodeBitmap(source, extent);
-}
-
-LoadFailure UnknownKindFailure() {
-    return {BitmapError::UnknownPictureKind,
-            "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)"};
-}
-
-PictureKind SniffPictureKind(ByteSource &source) {
-    std::array<std::uint8_t, kSignatureBytes> start{};
-    const std::size_t size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), start.size()));
-    if (!source.read(0, start.data(), size))
-        return PictureKind::Unknown;
-    // An empty file goes to the bitmap decoder, which says that it is empty.
-    return size == 0 ? PictureKind::Bitmap : SniffPictureKind(start.data(), size);
 }
 
 } // namespace velabrin

@@ -1,5 +1,7 @@
 #include "gif_decoder.h"
 
+#include "picture_limits.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "jpeg_decoder.h"
 
 #include "exif_orientation.h"
+#include "picture_limits.h"
 
 #include <algorithm>
 #include <csetjmp>

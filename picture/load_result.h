@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picture_surface.h"
+#include "picture.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture_kind.h"
+#include "picture_limits.h"
 #include "pixel_sink.h"
 
 #include <optional>

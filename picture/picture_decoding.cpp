@@ -1,5 +1,6 @@
-#include "bitmap_loader.h"
+#include "picture_decoding.h"
 
+#include "bitmap_loader.h"
 #include "gif_decoder.h"
 #include "icon_decoder.h"
 #include "jpeg_decoder.h"

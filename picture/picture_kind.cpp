@@ -1,5 +1,7 @@
 #include "picture_kind.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace velabrin {
@@ -44,6 +46,21 @@ const char *PictureKindName(PictureKind kind) {
         break;
     }
     return "desconhecido";
+}
+
+LoadFailure UnknownKindFailure() {
+    return {BitmapError::UnknownPictureKind,
+            "não é uma imagem de um tipo conhecido (bitmap BMP, PNG, GIF, JPEG ou ícone)"};
+}
+
+PictureKind SniffPictureKind(ByteSource &source) {
+    std::array<std::uint8_t, kSignatureBytes> start{};
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), start.size()));
+    if (!source.read(0, start.data(), size))
+        return PictureKind::Unknown;
+    // An empty file goes to the bitmap decoder, which says that it is empty.
+    return size == 0 ? PictureKind::Bitmap : SniffPictureKind(start.data(), size);
 }
 
 } // namespace velabrin

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "load_result.h"
-#include "picture_surface.h"
+#include "picture.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,23 +54,6 @@ constexpr Position UprightPosition(Orientation orientation, std::int32_t x, std:
 constexpr bool SwapsSides(Orientation orientation) {
     return orientation >= Orientation::Transposed;
 }
-
-// What every decoder keeps to, whatever a file claims. Decoders check what the header declares
-// against these before they allocate or decode anything, and refuse with PictureTooLarge, naming
-// the limit.
-//
-// The working memory a decoder may take for a picture beyond a few rows: a progressive JPEG's
-// coefficients, an interlaced GIF's or PNG's passes. Together with the program itself this keeps
-// preparing any picture under 160 MiB.
-constexpr std::int64_t kDecoderMemoryBudget = std::int64_t{96} * 1024 * 1024;
-// The most pixels a picture may declare to be read whole (streamed through a sink that keeps
-// none of them, as the preparation does). A 50-megapixel camera's photo fits.
-constexpr std::int64_t kStreamedPicturePixels = std::int64_t{50} * 1000 * 1000;
-
-// A whole picture far larger than the display may come reduced to this on its longer side, by
-// a decoder that can do so cheaply. The display needs 84 × 48; averaging down from this many
-// pixels is as smooth as from a 24-megapixel photo, at a fraction of the cost.
-constexpr std::int32_t kReducedWholeSide = 1024;
 
 // Where a decoder puts a picture's pixels as it decodes them, so that neither it nor the sink
 // need hold the whole picture: the surface keeps its corner, the preparation averages rows as

@@ -1,6 +1,7 @@
 #include "png_decoder.h"
 
 #include "inflater.h"
+#include "picture_limits.h"
 #include "png_rows.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // filters, and Adam7's passes; and turning a row's first bytes into colours. No library is
 // needed for them.
 
-#include "picture_surface.h"
+#include "picture.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "picture_preparation.h"
 
-#include "bitmap_loader.h"
+#include "picture_limits.h"
 
 #include <algorithm>
 #include <array>

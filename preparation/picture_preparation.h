@@ -1,8 +1,9 @@
 #pragma once
 
 #include "display_picture.h"
+#include "picture.h"
 #include "picture_kind.h"
-#include "picture_surface.h"
+#include "picture_limits.h"
 #include "pixel_sink.h"
 
 #include <cstdint>

@@ -1,9 +1,11 @@
+#include "conversion_request.h"
 #include "expected_text.h"
 #include "generator.h"
 #include "table_names.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -695,6 +697,70 @@ TEST(TableNamesTest, CommentLinesHoldTheFileNameSafely) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(PictureComment(c.language, c.file), c.line) << c.file;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// The rules every front end relies on, each refusal with its kind: the command line and the page
+// word them, so a request they let through must convert.
+TEST(ConversionRequestTest, ChoicesThatDoNotGoTogetherAreRefusedByKind) {
+    const auto request = [](Language language, bool imageOnly, bool pageSafe, const char *name) {
+        ConversionRequest r;
+        r.language = language;
+        r.imageOnly = imageOnly;
+        r.pageSafe = pageSafe;
+        r.name = name;
+        return r;
+    };
+    const struct {
+        const char *row;
+        ConversionRequest request;
+        std::optional<RequestConflict> conflict;
+    } cases[] = {
+        {"defaults", {}, std::nullopt},
+        {"named_c", request(Language::C, false, false, "logo"), std::nullopt},
+        {"page_safe_asm", request(Language::Assembler, false, true, "logo"), std::nullopt},
+        {"image_only_unnamed", request(Language::Assembler, true, false, ""), std::nullopt},
+        {"page_safe_c", request(Language::C, false, true, ""),
+         RequestConflict::PageSafeNeedsAssembler},
+        {"page_safe_image_only", request(Language::Assembler, true, true, ""),
+         RequestConflict::PageSafeWithImageOnly},
+        {"named_image_only", request(Language::C, true, false, "logo"),
+         RequestConflict::NameWithImageOnly},
+        {"name_with_a_hyphen", request(Language::C, false, false, "meu-logo"),
+         RequestConflict::UnusableName},
+        {"name_too_long", request(Language::C, false, false, "a234567890123456789012345"),
+         RequestConflict::UnusableName},
+    };
+    for (const auto &c : cases) {
+        const auto problem = CheckRequest(c.request);
+        EXPECT_EQ(problem ? std::optional(problem->conflict) : std::nullopt, c.conflict) << c.row;
+        if (problem && problem->conflict == RequestConflict::UnusableName) {
+            EXPECT_EQ(problem->reason, TableNameProblem(c.request.name)) << c.row;
+        }
+    }
+}
+
+// Several pictures in one text: each one's comment line and tables under its own name, with the
+// line ends asked for, the comment's too; the request's own name is not used.
+TEST(ConversionRequestTest, SeriesNamesEachPictureAndEndsLinesAsAsked) {
+    for (const bool lf : {false, true}) {
+        ConversionRequest request;
+        request.lfLineEnds = lf;
+        request.name = "unused";
+        CodeSeries series(request);
+        series.add("um.bmp", "um", Picture(1, 1, kBlack));
+        series.add("dois.bmp", "dois", Picture(1, 1, kWhite));
+        request.name = "um";
+        std::string expected = "// um.bmp\r\n" + Convert(request, Picture(1, 1, kBlack)).code;
+        request.name = "dois";
+        expected += "// dois.bmp\r\n" + Convert(request, Picture(1, 1, kWhite)).code;
+        if (lf)
+            expected = WithLfLineEnds(expected);
+        EXPECT_EQ(series.text(), expected) << "lf " << lf;
+        EXPECT_EQ(series.text().find("unused"), std::string::npos);
+        EXPECT_EQ(series.text().find('\r') == std::string::npos, lf);
+    }
 }
 
 } // namespace

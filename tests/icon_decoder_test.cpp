@@ -1,8 +1,8 @@
-#include "bitmap_loader.h"
 #include "bmp_writer.h"
 #include "icon_decoder.h"
 #include "kept_pixels.h"
 #include "picture_builder.h"
+#include "picture_decoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "display_layout.h"
 #include "jpeg_decoder.h"
 #include "kept_pixels.h"
 #include "picture_builder.h"
@@ -303,10 +304,9 @@ TEST_P(JpegKindTest, ColoursMatchQtExactly) {
     ASSERT_FALSE(corner.failure) << corner.failure->reason;
     EXPECT_EQ(corner.picture->width(), fixture.width);
     EXPECT_EQ(corner.picture->height(), fixture.height);
-    ASSERT_EQ(corner.picture->keptWidth(), PictureSurface::Width);
-    ASSERT_EQ(corner.picture->keptHeight(), PictureSurface::Height);
-    EXPECT_EQ(KeptPixels(*corner.picture),
-              QtPixels(reference, PictureSurface::Width, PictureSurface::Height));
+    ASSERT_EQ(corner.picture->keptWidth(), kLayoutWidth);
+    ASSERT_EQ(corner.picture->keptHeight(), kLayoutHeight);
+    EXPECT_EQ(KeptPixels(*corner.picture), QtPixels(reference, kLayoutWidth, kLayoutHeight));
 }
 
 JpegFixture Stored(J_COLOR_SPACE stored, int lumaH = 1, int lumaV = 1) {
@@ -407,8 +407,8 @@ TEST(JpegCornerTest, LargePictureKeepsItsSizeAndReadsOnlyItsFirstRows) {
     EXPECT_EQ(picture.width(), 6000);
     EXPECT_EQ(picture.height(), 4000);
     EXPECT_EQ(KeptPixels(picture),
-              QtPixels(QtDecode(jpeg, QRect(0, 0, PictureSurface::Width, PictureSurface::Height)),
-                       PictureSurface::Width, PictureSurface::Height));
+              QtPixels(QtDecode(jpeg, QRect(0, 0, kLayoutWidth, kLayoutHeight)), kLayoutWidth,
+                       kLayoutHeight));
     // 49 rows are four of the 250 rows of 4:2:0 blocks, under 2 % of the data; a few blocks of
     // reading ahead come on top.
     EXPECT_LT(source.bytesRead(), jpeg.size() / 20)

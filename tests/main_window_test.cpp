@@ -1,4 +1,3 @@
-#include "bitmap_loader.h"
 #include "bmp_writer.h"
 #include "cut_texts.h"
 #include "desktop_palettes.h"
@@ -6,6 +5,7 @@
 #include "form1.h"
 #include "image_browser.h"
 #include "picture_box.h"
+#include "picture_decoding.h"
 
 #include <QApplication>
 #include <QCheckBox>

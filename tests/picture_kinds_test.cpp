@@ -1,5 +1,5 @@
-#include "bitmap_loader.h"
 #include "kept_pixels.h"
+#include "picture_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,8 @@ struct KindCase {
     std::vector<PixelColor> expected; // row by row
 };
 
-class KindByContentTest : public PictureKindsTest, public ::testing::WithParamInterface<KindCase> {};
+class KindByContentTest : public PictureKindsTest,
+                          public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(KindByContentTest, LoadsByContentWithRedInTheLowByte) {
     const KindCase &c = GetParam();

@@ -1,7 +1,9 @@
 #include "bitmap_loader.h"
 #include "bmp_writer.h"
+#include "display_layout.h"
 #include "generator.h"
 #include "kept_pixels.h"
+#include "picture_decoding.h"
 #include "sample_picture.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +44,8 @@ std::uint32_t Field(const std::vector<std::uint8_t> &bytes, std::size_t at, int 
 // The pixels of a whole picture that the surface's corner would keep, row by row.
 std::vector<PixelColor> Corner(const Picture &picture) {
     std::vector<PixelColor> pixels;
-    for (int y = 0; y < std::min(picture.keptHeight(), int{PictureSurface::Height}); ++y)
-        for (int x = 0; x < std::min(picture.keptWidth(), int{PictureSurface::Width}); ++x)
+    for (int y = 0; y < std::min(picture.keptHeight(), int{kLayoutHeight}); ++y)
+        for (int x = 0; x < std::min(picture.keptWidth(), int{kLayoutWidth}); ++x)
             pixels.push_back(picture.pixel(x, y));
     return pixels;
 }

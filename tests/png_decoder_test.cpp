@@ -1,3 +1,4 @@
+#include "display_layout.h"
 #include "kept_pixels.h"
 #include "picture_builder.h"
 #include "png_decoder.h"
@@ -223,7 +224,7 @@ Bytes GrayRows(int width, int first, int count) {
     for (int y = first; y < first + count; ++y) {
         raw.push_back(0);
         for (int x = 0; x < width; ++x)
-            raw.push_back(x < PictureSurface::Width ? GrayAt(x, y) : 0);
+            raw.push_back(x < kLayoutWidth ? GrayAt(x, y) : 0);
     }
     return raw;
 }
@@ -441,8 +442,8 @@ TEST_P(PngColorTest, MatchesQtWholeAndInTheCorner) {
     Decoded corner = Decode(bytes);
     ASSERT_FALSE(corner.failure) << corner.failure->reason;
     EXPECT_EQ(KeptPixels(*corner.picture),
-              Reference(p, std::min(p.width, std::int32_t{PictureSurface::Width}),
-                        std::min(p.height, std::int32_t{PictureSurface::Height})));
+              Reference(p, std::min(p.width, std::int32_t{kLayoutWidth}),
+                        std::min(p.height, std::int32_t{kLayoutHeight})));
 }
 
 PngPicture Gray(int bits) {
@@ -771,11 +772,7 @@ TEST_P(PngWideTest, MatchesLibpngInEveryRegionAfterEveryFilter) {
         const std::vector<PixelColor> expected = LibpngPixels(bytes);
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(p.width * p.height));
         const std::pair<std::int32_t, std::int32_t> regions[] = {
-            {PictureSurface::Width, PictureSurface::Height},
-            {p.width, p.height},
-            {5, 9},
-            {13, 2},
-            {p.width - 1, 3}};
+            {kLayoutWidth, kLayoutHeight}, {p.width, p.height}, {5, 9}, {13, 2}, {p.width - 1, 3}};
         for (const auto &[columns, rows] : regions) {
             SCOPED_TRACE("filter " + std::to_string(filter) + ", " + std::to_string(columns) +
                          " × " + std::to_string(rows));

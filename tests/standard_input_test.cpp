@@ -1,6 +1,7 @@
 #include "bitmap_loader.h"
 #include "bmp_writer.h"
 #include "kept_pixels.h"
+#include "picture_decoding.h"
 #include "spooled_input.h"
 
 #include <gtest/gtest.h>
@@ -168,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"bitmap_with_a_header_of_15_bytes", WithField(SmallBmp(), 14, 15),
                    SmallBmp().size() + 100 * kMiB, 0, BitmapError::UnknownHeaderSize, "15", 18},
         // A PNG has no size to stop at: it is read whole, then refused for what it holds.
-        StreamCase{"png_within_the_limit", kPngSignature, 1000, 0, BitmapError::CannotDecode,
-                   "PNG", 1000},
+        StreamCase{"png_within_the_limit", kPngSignature, 1000, 0, BitmapError::CannotDecode, "PNG",
+                   1000},
         StreamCase{"png_past_the_limit", kPngSignature, 100 * kMiB, 0, BitmapError::InputTooLarge,
                    "a entrada padrão passa de 64 MiB; dê uma imagem maior como arquivo",
                    kPastTheLimit},

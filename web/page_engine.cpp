@@ -6,12 +6,14 @@
 #include "bitmap_loader.h"
 #include "browser_copy.h"
 #include "code_reader.h"
-#include "code_text.h"
+#include "conversion_request.h"
 #include "display_layout.h"
 #include "display_picture.h"
-#include "generator.h"
 #include "picture_builder.h"
+#include "picture_kind.h"
+#include "picture_limits.h"
 #include "picture_preparation.h"
+#include "picture_surface.h"
 #include "sample_picture.h"
 #include "table_names.h"
 
@@ -111,6 +113,21 @@ int ShowPrepared(const DisplayPixels &pixels) {
     engine.preparedBitmap = EncodeDisplayBitmap(pixels);
     LoadResult prepared = DecodeBitmap(engine.preparedBitmap.data(), engine.preparedBitmap.size());
     return Show(prepared.takePicture());
+}
+
+// The page's words for the core's rules between the choices; its controls already keep most of
+// them from being chosen.
+std::string RequestProblemText(const RequestProblem &problem) {
+    switch (problem.conflict) {
+    case RequestConflict::PageSafeNeedsAssembler:
+    case RequestConflict::PageSafeWithImageOnly:
+        return "as tabelas seguras entre páginas são de Assembler com declarações";
+    case RequestConflict::NameWithImageOnly:
+        return "sem declarações não há nomes de tabelas";
+    case RequestConflict::UnusableName:
+        break;
+    }
+    return problem.reason;
 }
 
 } // namespace
@@ -292,31 +309,23 @@ EMSCRIPTEN_KEEPALIVE int vb_name_problem(const char *name, std::size_t size) {
     return 1;
 }
 
-// The same conversion as velabrin-convert's: a fresh state, the picture on white, the options
-// fixed for its length.
+// The same conversion as velabrin-convert's, from the same request.
 EMSCRIPTEN_KEEPALIVE int vb_convert(int language, int base, int invert, int imageOnly, int pageSafe,
                                     int lf, const char *name, std::size_t nameSize) {
     Engine &engine = State();
-    const Language chosenLanguage = language == 1 ? Language::Assembler : Language::C;
-    const std::string_view chosenName = Text(name, nameSize);
-    if (imageOnly && !chosenName.empty())
-        return Fail("sem declarações não há nomes de tabelas");
-    if (pageSafe && (chosenLanguage != Language::Assembler || imageOnly))
-        return Fail("as tabelas seguras entre páginas são de Assembler com declarações");
-    if (!chosenName.empty()) {
-        if (auto problem = TableNameProblem(chosenName))
-            return Fail(std::move(*problem));
-    }
-    GeneratorState state;
-    const FixedCodeOptions options(chosenLanguage,
-                                   base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal,
-                                   invert != 0, imageOnly != 0);
-    StringCodeText code;
-    Generator generator(state, engine.surface, options, code);
-    generator.SetTableStyle({std::string(chosenName), pageSafe != 0});
-    generator.ConvertImage();
-    engine.displayBytes = generator.bytes();
-    SetResult(lf ? WithLfLineEnds(code.text()) : code.text());
+    ConversionRequest request;
+    request.language = language == 1 ? Language::Assembler : Language::C;
+    request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
+    request.invert = invert != 0;
+    request.imageOnly = imageOnly != 0;
+    request.pageSafe = pageSafe != 0;
+    request.lfLineEnds = lf != 0;
+    request.name = Text(name, nameSize);
+    if (auto problem = CheckRequest(request))
+        return Fail(RequestProblemText(*problem));
+    Conversion conversion = Convert(request, engine.surface);
+    engine.displayBytes = std::move(conversion.bytes);
+    SetResult(std::move(conversion.code));
     return 1;
 }
 

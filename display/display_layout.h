@@ -17,6 +17,7 @@ constexpr int kDisplayHeight = kBankCount * kBankRows;
 // second bank starts at row 9 and the picture is 49 rows high. Pictures are drawn 85 pixels wide,
 // as the help asks; the 85th column is never read either.
 constexpr int kSkippedRow = 8;
+constexpr int kLayoutWidth = kDisplayWidth;
 constexpr int kLayoutHeight = kDisplayHeight + 1;
 constexpr int kDrawnWidth = kDisplayWidth + 1;
 

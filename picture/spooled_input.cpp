@@ -1,10 +1,10 @@
 #include "spooled_input.h"
 
 #include "bitmap_header.h"
-#include "bitmap_loader.h"
 #include "file_failure.h"
 #include "input_file.h"
 #include "picture_builder.h"
+#include "picture_decoding.h"
 #include "picture_kind.h"
 
 #include <algorithm>

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "code_options.h"
+#include "picture.h"
+#include "picture_surface.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velabrin {
+
+// Everything a conversion can be asked for. The front ends gather it from their own controls (the
+// command line's options, the page's choices), have it checked here, and show what comes back.
+struct ConversionRequest {
+    Language language = Language::C;
+    NumberBase base = NumberBase::Hexadecimal;
+    bool invert = false;
+    bool imageOnly = false;
+    // Assembler tables that set PCLATH from their own address.
+    bool pageSafe = false;
+    bool lfLineEnds = false;
+    // The tables' name; empty for grafico and desenho.
+    std::string name;
+};
+
+// Choices that do not go together. Each front end words them in its own terms: the command line
+// names its options, the page its controls.
+enum class RequestConflict {
+    PageSafeNeedsAssembler, // only assembler tables compute PCLATH
+    PageSafeWithImageOnly,  // values alone have no table instructions to make safe
+    NameWithImageOnly,      // values alone have no tables to name
+    UnusableName,           // the name breaks the rule for table names
+};
+
+struct RequestProblem {
+    RequestConflict conflict;
+    // For UnusableName, TableNameProblem's phrase; empty otherwise.
+    std::string reason;
+};
+
+// Nothing when the request can be converted; otherwise the first rule it breaks.
+[[nodiscard]] std::optional<RequestProblem> CheckRequest(const ConversionRequest &request);
+
+struct Conversion {
+    std::string code;                // line ends as the request asks
+    std::vector<std::uint8_t> bytes; // what the display receives, bank by bank
+};
+
+// A checked request converted with a state of its own, so that nothing carries over from another
+// conversion.
+[[nodiscard]] Conversion Convert(const ConversionRequest &request, const PictureSurface &surface);
+// The picture on a white surface, as a file is converted outside the window.
+[[nodiscard]] Conversion Convert(const ConversionRequest &request, Picture picture);
+
+// Several pictures in one text: each one's tables, named apart from the others', behind a comment
+// line that names the picture's file. Built a picture at a time, so that only the text is kept.
+class CodeSeries {
+public:
+    // The request's own name is not used: every picture brings one.
+    explicit CodeSeries(ConversionRequest request) : m_request(std::move(request)) {}
+
+    void add(std::string_view fileName, std::string tableName, Picture picture);
+
+    const std::string &text() const { return m_text; }
+
+private:
+    ConversionRequest m_request;
+    std::string m_text;
+};
+
+} // namespace velabrin
