@@ -8,6 +8,7 @@
 #   APP_ID, VERSION, MAINTAINER
 #   DATA                 the fixtures and their expected code
 #   EXPECTED             the list of files an install holds
+#   WEB_PAGE             the web page the install takes when it was built (make web)
 set -euo pipefail
 export LC_ALL=C.UTF-8
 
@@ -41,8 +42,10 @@ tree_files() {
     (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 }
 
+# A plain CMake build has no web page (only make web builds it), and its install leaves it out.
 expected_files() {
-    sed "s/@APP_ID@/$APP_ID/g" "$EXPECTED" | sort
+    sed "s/@APP_ID@/$APP_ID/g" "$EXPECTED" |
+        if [ -f "$WEB_PAGE" ]; then cat; else grep -vx usr/share/velabrin/velabrin.html; fi | sort
 }
 
 # The first value of a key in the desktop entry (it has one group).
