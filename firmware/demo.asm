@@ -19,7 +19,14 @@
 ;     pino 10 RB4  ---------  SCLK  (CLK)                    relógio dos dados
 ;     pino 14 VDD  ---------  VDD   (VCC)                    3,3 V
 ;     pino 5  VSS  ---------  GND                            terra
+;     RES --- resistor de 10 kΩ --- GND                       segura o reset
 ;
+; - O resistor de 10 kΩ entre RES e GND mantém o LCD em reset enquanto o PIC
+;   ainda não manda no pino: no temporizador de partida (PWRTE, cerca de
+;   72 ms) todos os pinos do PIC são entradas e RES ficaria solto, e o LCD
+;   quer RES em 0 logo que a alimentação sobe (até 30 ms depois, pela folha
+;   de dados do PCD8544); solto, ele pode partir com registradores ao acaso
+;   ou travar. Com o pino já em saída, o PIC vence o resistor sem esforço.
 ; - Alimente os dois com 3,3 V: o LCD aceita de 2,7 V a 3,3 V, e um PIC a 5 V
 ;   mandaria 5 V às entradas do LCD. Um capacitor de 100 nF entre VDD e VSS,
 ;   perto do PIC, evita reinícios.

@@ -87,6 +87,7 @@ PinTrace ReadGpsimLog(std::istream &log, const LcdWiring &wiring) {
 
     // After a reset every pin is an input and the port's latch holds whatever it held.
     std::uint64_t latch = 0, knownLatch = 0, directions = ~std::uint64_t{0};
+    trace.changes.back().pins.res = wiring.resUndriven;
     std::optional<std::uint64_t> cycle;
     bool anyWrite = false;
     std::string line;
@@ -119,7 +120,9 @@ PinTrace ReadGpsimLog(std::istream &log, const LcdWiring &wiring) {
             directions = write->value;
         }
         LcdPins pins;
-        pins.res = Level(latch, knownLatch, directions, wiring.res);
+        pins.res = (directions >> wiring.res & 1) != 0
+                       ? wiring.resUndriven
+                       : Level(latch, knownLatch, directions, wiring.res);
         pins.sce = Level(latch, knownLatch, directions, wiring.sce);
         pins.dc = Level(latch, knownLatch, directions, wiring.dc);
         pins.sdin = Level(latch, knownLatch, directions, wiring.sdin);

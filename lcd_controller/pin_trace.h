@@ -42,6 +42,9 @@ struct LcdWiring {
     int dc = 2;
     int sdin = 3;
     int sclk = 4;
+    // What RES reads while the PIC's pin is still an input: Low with a pull-down resistor on the
+    // board, Undefined (floating) without one.
+    PinLevel resUndriven = PinLevel::Undefined;
 };
 
 struct PinTrace {

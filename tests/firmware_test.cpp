@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -306,6 +307,42 @@ TEST_F(FirmwareTest, TheBusyPictureIsBusy) {
         for (int x = 0; x < 84; ++x)
             asymmetric += PreviewByte(shown, x, bank) != Reversed(PreviewByte(shown, x, bank));
         EXPECT_GT(asymmetric, 40) << "bank " << bank;
+    }
+}
+
+// The PCD8544 wants RES low within 30 ms of its supply coming up (tVHRL in its datasheet), while
+// the PIC's power-up timer (typically 72 ms with _PWRTE_ON) keeps every pin an input before the
+// first instruction: only the pull-down the wiring notes ask for holds RES low in time.
+TEST_F(FirmwareTest, ResetHeldFromPowerUpOnlyWithThePullDown) {
+    const Outcome converted = convert({"--asm", "-o", "tabelas.inc"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    const Simulation simulation = simulate(demo(), false);
+    ASSERT_TRUE(simulation.matches(preview("", false))) << simulation.log;
+
+    // At 4 MHz an instruction cycle is a microsecond.
+    constexpr std::uint64_t kPowerUpTimerUs = 72000, kResetDeadlineUs = 30000;
+    const struct {
+        const char *wiring;
+        PinLevel undriven;
+        bool inTime;
+    } cases[] = {
+        {"pull-down on RES", PinLevel::Low, true},
+        {"RES left floating", PinLevel::Undefined, false},
+    };
+    for (const auto &c : cases) {
+        LcdWiring wiring;
+        wiring.resUndriven = c.undriven;
+        std::ifstream log(m_folder / "pinos.log");
+        const PinTrace trace = ReadGpsimLog(log, wiring);
+        ASSERT_EQ(trace.error, "") << c.wiring;
+        // The first entry holds from power-on; the rest from the cycle gpsim counts after the
+        // timer.
+        std::optional<std::uint64_t> firstLowUs;
+        for (std::size_t i = 0; i < trace.changes.size() && !firstLowUs; ++i)
+            if (trace.changes[i].pins.res == PinLevel::Low)
+                firstLowUs = i == 0 ? 0 : kPowerUpTimerUs + trace.changes[i].cycle;
+        ASSERT_TRUE(firstLowUs) << c.wiring;
+        EXPECT_EQ(*firstLowUs <= kResetDeadlineUs, c.inTime) << c.wiring << ": " << *firstLowUs;
     }
 }
 
