@@ -8,6 +8,14 @@
 namespace velabrin {
 namespace {
 
+constexpr bool BankStartsFrom0To41() {
+    for (const std::int16_t row : kBankStartRows)
+        if (row < 0 || row > 41)
+            return false;
+    return true;
+}
+static_assert(BankStartsFrom0To41(), "the separator is written for start rows 0 to 41 only");
+
 // Numbers are written into the state's strings in place: a conversion writes about a thousand
 // of them, and a temporary string for each would cost more than the rest of the conversion.
 void AssignDecimal(std::string &text, int value) {
@@ -99,7 +107,6 @@ void Generator::Conversor() {
         s.PixelBit = static_cast<std::int16_t>(bit);
         s.BitWeight = static_cast<std::int16_t>(weight);
         s.ColumnSum = static_cast<std::int16_t>(sum);
-        s.PosY = y;
         // ColumnText reads back as `column` below, which the header routines also rely on.
         AssignDecimal(s.ColumnText, column);
 
@@ -137,7 +144,9 @@ void Generator::Conversor() {
         }
 
         if (c) {
-            if (column != 83 && s.StartRow >= 0 && s.StartRow <= 41 && s.CSeparator != ",")
+            // A bank's start row lies between 0 and 41 (checked below, once), so a comma follows
+            // every value but the last.
+            if (column != 83 && s.CSeparator != ",")
                 s.CSeparator = ",";
             m_lines.append(s.CHeader);
             m_lines.append(s.CPrefix);

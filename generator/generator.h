@@ -18,18 +18,22 @@ namespace velabrin {
 // Bank 1..6 for a start row, or nothing for a row that starts no bank.
 std::optional<int> BankNumber(std::int16_t startRow);
 
-// Reads the surface and writes the code text. The state is borrowed rather than owned because it
-// must outlive any one window; the surface, the choices and the text are lent by whoever shows
-// them.
+// Reads the surface and writes the code text. The working values are borrowed: the window keeps
+// one set for the program's run, a conversion outside it a set of its own; the surface, the
+// choices and the text are lent by whoever shows them.
 class Generator {
 public:
     Generator(GeneratorState &state, const PictureSurface &surface, const CodeOptions &options,
               CodeText &text)
         : m_state(state), m_surface(surface), m_options(options), m_text(text) {}
 
+    // The six banks, each behind its declaration or table header.
     void ConvertImage();
+    // One bank: the 84 columns from StartRow, StartColumn.
     void Conversor();
+    // The C array's declaration before column 0 and its closing after column 83 ("cabeçalho").
     void Cabecario_C();
+    // The assembler table's label and jump into it, written before column 0.
     void Cabecario_Assembler();
 
     // Names and table form for the conversions to come; the defaults otherwise.

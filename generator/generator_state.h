@@ -5,9 +5,10 @@
 
 namespace velabrin {
 
-// The working values that the conversion and the two header routines share. They live as long as
-// the program: `CHeader` and `CSeparator` in particular carry over from one conversion to the
-// next, and the layouts of the generated text depend on what they carry.
+// The working values that the conversion and the two header routines share. The window keeps them
+// for the program's run, so `CHeader` and `CSeparator` carry over from one conversion to the
+// next; every conversion sets both before it writes them, so no layout depends on what an earlier
+// one left.
 struct GeneratorState {
     float PosX = 0;
     float PosY = 0;

@@ -293,6 +293,8 @@ void Form1::Form_Load() {
     if (!openFolder(current, error) && !openFolder(QDir::homePath(), error))
         openFolder(QDir::rootPath(), error);
 
+    // Where a conversion starts reading, as the program always set it here; every bank then
+    // moves it to its own start.
     m_state.PosX = 0;
     m_state.PosY = 0;
 }

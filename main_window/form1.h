@@ -37,7 +37,7 @@ public:
     static constexpr const char *kWarning =
         "Atenção: Este programa só converte imagens preto e branco.";
 
-    // The generator's state belongs to the program, not to the window, and must outlive it.
+    // The generator's working values are the program's, kept by main() for its whole run.
     explicit Form1(GeneratorState &state, QWidget *parent = nullptr);
     ~Form1() override;
 
@@ -104,25 +104,26 @@ private:
     QFileSystemWatcher *m_folderWatcher = nullptr;
     QTimer *m_refreshTimer = nullptr;
 
-    QGroupBox *m_Frame1 = nullptr;
-    DriveList *m_Drive1 = nullptr;
-    FolderList *m_Dir1 = nullptr;
-    FileList *m_File1 = nullptr;
-    QGroupBox *m_Frame2 = nullptr;
-    QPushButton *m_Command4 = nullptr;
-    QPushButton *m_Command1 = nullptr;
-    QPushButton *m_Command3 = nullptr;
-    QPushButton *m_Command2 = nullptr;
-    QGroupBox *m_Frame3 = nullptr;
-    QRadioButton *m_Option1 = nullptr;
-    QRadioButton *m_Option2 = nullptr;
-    QCheckBox *m_Check4 = nullptr;
-    QCheckBox *m_Check1 = nullptr;
-    QRadioButton *m_Option3 = nullptr;
-    QRadioButton *m_Option4 = nullptr;
-    PictureBox *m_Picture1 = nullptr;
-    QGroupBox *m_Frame4 = nullptr;
-    QPlainTextEdit *m_Text2 = nullptr;
+    // The controls keep the numbered names the program has always had; each one's role:
+    QGroupBox *m_Frame1 = nullptr;     // "Diretório da Imagem": the image browser
+    DriveList *m_Drive1 = nullptr;     // the drives
+    FolderList *m_Dir1 = nullptr;      // the folders of the chosen drive
+    FileList *m_File1 = nullptr;       // the pictures of the chosen folder
+    QGroupBox *m_Frame2 = nullptr;     // "Código": the commands
+    QPushButton *m_Command4 = nullptr; // "Converter Imagem"
+    QPushButton *m_Command1 = nullptr; // "Copia Código"
+    QPushButton *m_Command3 = nullptr; // "Limpar Código"
+    QPushButton *m_Command2 = nullptr; // "Ajuda"
+    QGroupBox *m_Frame3 = nullptr;     // the code's options
+    QRadioButton *m_Option1 = nullptr; // C
+    QRadioButton *m_Option2 = nullptr; // assembler
+    QCheckBox *m_Check4 = nullptr;     // "Somente Código da Imagem": the values alone
+    QCheckBox *m_Check1 = nullptr;     // "Inverter Imagem"
+    QRadioButton *m_Option3 = nullptr; // hexadecimal
+    QRadioButton *m_Option4 = nullptr; // decimal
+    PictureBox *m_Picture1 = nullptr;  // the preview, the surface the conversion reads
+    QGroupBox *m_Frame4 = nullptr;     // around the code box
+    QPlainTextEdit *m_Text2 = nullptr; // the code box
 };
 
 } // namespace velabrin

@@ -24,10 +24,10 @@ struct InterlacePass {
 constexpr std::array<InterlacePass, 4> kInterlacePasses{{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
 
 // No encoder spends more than 18 bits on a pixel: a clear code before every pixel, both 9 bits
-// wide, is the most a sound stream of 8-bit indices can take. giflib resets its 4096-entry table on
-// every clear code, so a hostile stream of nothing but clear codes costs about a second a megabyte;
-// allowing the image data this much per pixel asked for, with room for giflib reading a sub-block
-// ahead, keeps the work proportional to the pixels the frame declares.
+// wide, is the most an undamaged stream of 8-bit indices can take. giflib resets its 4096-entry
+// table on every clear code, so a hostile stream of nothing but clear codes costs about a second a
+// megabyte; allowing the image data this much per pixel asked for, with room for giflib reading a
+// sub-block ahead, keeps the work proportional to the pixels the frame declares.
 constexpr std::uint64_t kMostDataBytesPerPixel = 3;
 constexpr std::uint64_t kDataSlack = 4096;
 

@@ -8,7 +8,7 @@
 
 namespace velabrin {
 
-// Unsupported means a sound file of a kind we do not read; the others mean a damaged file.
+// Unsupported means an undamaged file of a kind we do not read; the others mean a damaged file.
 enum class BitmapError {
     CannotOpen,
     CannotRead,
