@@ -74,9 +74,8 @@ bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
     if (input != "-") {
         auto read = ReadSmallFile(std::filesystem::u8path(input), kCodeSizeLimit);
         if (auto *failure = std::get_if<FileFailure>(&read)) {
-            reason = failure->problem == FileProblem::TooLarge
-                         ? "o arquivo é grande demais para ser código de um LCD 84 × 48"
-                         : failure->reason;
+            reason =
+                failure->problem == FileProblem::TooLarge ? kCodeTooLargeReason : failure->reason;
             return false;
         }
         text = std::move(std::get<std::string>(read));
@@ -194,10 +193,15 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
     switch (reading.problem) {
     case CodeReading::Problem::None:
         break;
-    case CodeReading::Problem::Code:
+    case CodeReading::Problem::Code: {
+        // The reader only says that a picture or a program is no text; what --decode reads is
+        // this command's to say.
+        const std::string hint =
+            reading.notText ? ": --decode lê o código C ou Assembler que o Velabrin gera" : "";
         // FILE:LINE: lets editors and build logs jump to the line.
-        Report(err, name + ":" + std::to_string(reading.line) + ": " + reading.reason);
+        Report(err, name + ":" + std::to_string(reading.line) + ": " + reading.reason + hint);
         return kExitFailure;
+    }
     case CodeReading::Problem::SeveralPictures:
         Report(err, name + ": " + reading.reason + "; escolha uma com --name NOME");
         return kExitFailure;

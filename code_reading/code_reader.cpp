@@ -20,6 +20,7 @@ namespace {
 using namespace code_reading;
 
 constexpr const char *kNoCode = "o arquivo não tem código, só espaços ou comentários";
+constexpr const char *kNotText = "o arquivo não é texto";
 
 // A hostile file can name thousands of pictures; a reason lists this many and counts the rest.
 constexpr std::size_t kListedNames = 20;
@@ -31,7 +32,7 @@ std::vector<PictureCode> Unnamed(std::vector<std::uint8_t> bytes) {
 }
 
 std::vector<PictureCode> ReadAssembler(std::string_view text) {
-    const StrippedText stripped = StripComments(text, true);
+    const StrippedText stripped = StripComments(text, Language::Assembler);
     const std::vector<Line> lines = Tokenize(stripped, false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty())
@@ -44,23 +45,24 @@ std::vector<PictureCode> ReadAssembler(std::string_view text) {
 }
 
 std::vector<PictureCode> ReadC(std::string_view text) {
-    const StrippedText stripped = StripComments(text, false);
-    const std::vector<Line> lines = Tokenize(stripped, true);
-    TokenStream tokens(lines);
-    if (tokens.atEnd())
-        Fail(1, kNoCode);
-    if (tokens.peek()->kind == Token::Number)
-        return Unnamed(ReadBareC(tokens, EmptyLines(lines, stripped)));
-    return ReadDeclaredC(tokens);
+    const StrippedText stripped = StripComments(text, Language::C);
+    try {
+        const std::vector<Line> lines = Tokenize(stripped, true);
+        TokenStream tokens(lines);
+        if (tokens.atEnd())
+            Fail(1, kNoCode);
+        if (tokens.peek()->kind == Token::Number)
+            return Unnamed(ReadBareC(tokens, EmptyLines(lines, stripped)));
+        return ReadDeclaredC(tokens);
+    } catch (CodeError &error) {
+        // The user sees code on that line, and the compiler does not: the likeliest cause of
+        // the fault, wherever it shows.
+        error.reason += SwallowedLineNote(stripped);
+        throw;
+    }
 }
 
 std::vector<PictureCode> Read(std::string_view text) {
-    // No text file holds a zero byte; a picture or a program does, on its first line already.
-    if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
-        const auto line = std::count(text.begin(), text.begin() + zero, '\n') + 1;
-        Fail(static_cast<int>(line), "o arquivo não é texto: --decode lê o código C ou Assembler "
-                                     "que o Velabrin gera");
-    }
     return LooksLikeAssembler(text) ? ReadAssembler(text) : ReadC(text);
 }
 
@@ -86,6 +88,13 @@ CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     CodeReading reading;
+    // No text file holds a zero byte; a picture or a program does, on its first line already.
+    if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+        reading.line = static_cast<int>(std::count(text.begin(), text.begin() + zero, '\n') + 1);
+        reading.notText = true;
+        Refuse(reading, CodeReading::Problem::Code, kNotText);
+        return reading;
+    }
     std::vector<PictureCode> pictures;
     try {
         pictures = Read(text);

@@ -12,16 +12,18 @@ namespace velabrin {
 // Generated code is a few kilobytes; a text far larger is something else, and is not read into
 // memory whole.
 constexpr std::size_t kCodeSizeLimit = 1024 * 1024;
-// Why a text over that limit is not read.
+// Why a text over that limit is not read, whether it comes from a file or is pasted: every front
+// end says it with these words.
 constexpr const char *kCodeTooLargeReason =
     "o texto é grande demais para ser código de um LCD 84 × 48";
 
 // The six banks' column bytes of one picture read back from code in any layout the conversion
 // writes: C with or without declarations, assembler with or without table instructions (the
 // page-safe ones too), hexadecimal or decimal, CR LF or LF, and edited by hand within reason
-// (spacing, comments, a missing last empty line). Code written for several pictures holds each
-// one's six tables under its own name; one of them is read when it is named. On failure, the
-// reason; never a partial set of bytes.
+// (spacing, comments, a missing last empty line). C is read as its compiler reads it: a
+// backslash that ends a line joins the next to it, a // comment's too. Code written for several
+// pictures holds each one's six tables under its own name; one of them is read when it is named. On
+// failure, the reason; never a partial set of bytes.
 struct CodeReading {
     enum class Problem {
         None,
@@ -37,6 +39,9 @@ struct CodeReading {
     Problem problem = Problem::None;
     int line = 0;       // from 1, for Problem::Code; 0 otherwise
     std::string reason; // a Portuguese phrase, without the file's name or line
+    // For Problem::Code: the text holds a zero byte, as a picture or a program does and no text
+    // does. The reason says only that; a front end may add which texts it reads.
+    bool notText = false;
 
     bool ok() const { return problem == Problem::None; }
 };

@@ -91,7 +91,7 @@ std::vector<Line> Tokenize(const StrippedText &stripped, bool semicolonIsSymbol)
 std::vector<bool> EmptyLines(const std::vector<Line> &lines, const StrippedText &stripped) {
     std::vector<bool> empty(lines.size() + 1, false);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        empty[i + 1] = lines[i].empty() && !stripped.commented[i];
+        empty[i + 1] = lines[i].empty() && !stripped.neverEmpty[i];
     return empty;
 }
 

@@ -23,7 +23,7 @@ using Line = std::vector<Token>;
 // where it ends a declaration rather than starting a comment.
 std::vector<Line> Tokenize(const StrippedText &stripped, bool semicolonIsSymbol);
 
-// Line n + 1 is empty: no code and no comment.
+// Line n + 1 is empty: no code, no comment, and not the end of the line before.
 std::vector<bool> EmptyLines(const std::vector<Line> &lines, const StrippedText &stripped);
 
 // The word, in any case: instructions are written in lower case in hand-edited files.

@@ -3,6 +3,7 @@
 #include "assembler_lines.h"
 #include "code_error.h"
 #include "code_tokens.h"
+#include "line_splicing.h"
 
 #include <string>
 
@@ -34,10 +35,20 @@ std::string FirstCode(std::string_view text, int &number) {
             block = true;
             ++i;
         } else if ((c == '/' && next == '/') || (c == '#' && !hasCode())) {
-            while (i + 1 < text.size() && text[i + 1] != '\n')
-                ++i;
+            // In C a backslash at the end takes the next line in; the assembler would read that
+            // line as its own, and any later line tells the languages apart as well.
+            for (std::size_t splice; i + 1 < text.size() && text[i + 1] != '\n';)
+                if ((splice = SpliceLength(text, i + 1)) > 0) {
+                    i += splice;
+                    ++number;
+                } else {
+                    ++i;
+                }
         } else if (c == ';') {
             return hasCode() ? code : ";";
+        } else if (c == '\\' && hasCode()) {
+            // A C line that a backslash joins to the next: what comes before it tells already.
+            return code;
         } else {
             code += c;
         }

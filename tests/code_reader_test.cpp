@@ -1,5 +1,6 @@
 #include "bitmap_loader.h"
 #include "bmp_writer.h"
+#include "child_process.h"
 #include "code_reader.h"
 #include "display_picture.h"
 #include "expected_text.h"
@@ -8,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -373,7 +377,7 @@ TEST(CodeReaderTest, RefusesWhatIsNotSixBanksOfBytes) {
          "não parece código do Velabrin: o código termina antes do fim: esperava \"=\" na "
          "declaração da tabela compras"},
         {"a picture", std::string(SamplePicture().begin(), SamplePicture().end()), 1,
-         "o arquivo não é texto: --decode lê o código C ou Assembler que o Velabrin gera"},
+         "o arquivo não é texto"},
         {"a control character", "\x01\x02", 1,
          "o byte 0x01 não é texto: o arquivo não parece ser código"},
         {"an unclosed comment", "/* logo\r\n\r\n" + c, 1,
@@ -465,8 +469,160 @@ TEST(CodeReaderTest, RefusesWhatIsNotSixBanksOfBytes) {
         EXPECT_TRUE(reading.bytes.empty()) << c.name;
         EXPECT_EQ(reading.line, c.line) << c.name;
         EXPECT_EQ(reading.reason, c.reason) << c.name;
+        // Only a zero byte makes it no text at all, which a front end words as it reads texts.
+        EXPECT_EQ(reading.notText, std::string_view(c.name) == "a picture") << c.name;
     }
 }
+
+// Six tables of 84 values 0x81, each on three lines (declaration, values, close), so that table
+// k's values stand on line 3k - 1, and the whole is C that a compiler takes as it is.
+std::string TablesOnThreeLines(const std::string &lineEnd) {
+    std::string text;
+    for (int bank = 1; bank <= 6; ++bank)
+        text += "char const grafico" + std::to_string(bank) + "[]={" + lineEnd +
+                testing::Repeat("0x81,", 83) + "0x81" + lineEnd + "};" + lineEnd;
+    return text;
+}
+
+struct SpliceCase {
+    const char *name;
+    std::string text;
+    int line;           // of the refusal; 0 when the text reads as six banks of 0x81
+    std::string reason; // of the refusal
+    // How many bytes the C compiler's arrays hold (the six tables, or the values included into
+    // one array); -1 where it refuses the text, nothing for assembler.
+    std::optional<int> compiled;
+};
+
+// Backslashes at line ends, as C's translation joins the lines before it looks for comments,
+// and the assembler does not. Each C text is what a compiler reads the same way: where the
+// reader cannot follow it, it refuses with the line the user sees.
+std::vector<SpliceCase> SpliceCases() {
+    const std::string lf = TablesOnThreeLines("\n");
+    const std::string crlf = TablesOnThreeLines("\r\n");
+    const std::string bare = UniformText(Layout::CImageOnly, "0x81"); // a bank on lines 1, 3 … 11
+    const std::string swallowed =
+        "a tabela grafico3 tem só 0 valores; cada banco tem 84 valores; para o compilador C, a "
+        "linha 8 continua o comentário da linha 7, que termina com \\";
+    return {
+        {"a // comment that ends in a backslash takes the next line in",
+         ReplaceNth(lf, "grafico3[]={\n", 0, "grafico3[]={ // banco 3 \\\n"), 9, swallowed, 420},
+        {"the same with CR LF line ends",
+         ReplaceNth(crlf, "grafico3[]={\r\n", 0, "grafico3[]={ // banco 3 \\\r\n"), 9, swallowed,
+         420},
+        {"values without declarations, a bank taken into a comment",
+         ReplaceNth(bare, "\r\n\r\n", 0, "\r\n// banco 1 \\\r\n"), 11,
+         "o código tem só 5 bancos de 84 valores; são 6; para o compilador C, a linha 3 continua "
+         "o comentário da linha 2, que termina com \\",
+         420},
+        {"values without declarations, a bank taken into a directive",
+         ReplaceNth(bare, "\r\n\r\n", 0, "\r\n#define LOGO \\\r\n"), 11,
+         "o código tem só 5 bancos de 84 valores; são 6; para o compilador C, a linha 3 continua "
+         "a diretiva da linha 2, que termina com \\",
+         420},
+        {"blanks after the backslash that ends a // comment",
+         ReplaceNth(lf, "grafico3[]={\n", 0, "grafico3[]={ // banco 3 \\ \n"), 7,
+         "há espaços depois da barra invertida no fim da linha: uns compiladores C juntam a linha "
+         "seguinte a esta, outros não; apague os espaços, ou a barra",
+         420},
+        {"a // comment that ends in a backslash before an empty line",
+         ReplaceNth(lf, "};\nchar const grafico2", 0, "};\n// fim \\\n\nchar const grafico2"), 0,
+         "", 504},
+        {"a directive that goes on over the next line", "#define BANCOS \\\n6\n" + lf, 0, "", 504},
+        {"a /* */ comment closed across a backslash", "/* logo \\\n*\\\r\n/\n" + lf, 0, "", 504},
+        {"blanks after a backslash between the * and the / that close a comment",
+         "/* logo *\\ \n/\n" + lf, 1,
+         "há espaços depois da barra invertida no fim da linha: uns compiladores C juntam a linha "
+         "seguinte a esta, outros não; apague os espaços, ou a barra",
+         504},
+        {"a backslash between two values", ReplaceNth(lf, "0x81,", 10, "0x81,\\\n"), 0, "", 504},
+        {"a backslash in the middle of a hexadecimal number",
+         ReplaceNth(lf, "0x81,", 10, "0x\\\n81,"), 2,
+         "a barra invertida no fim da linha emenda \"0x\" a \"81\", da linha seguinte; "
+         "escreva-os juntos numa linha só",
+         504},
+        {"a backslash in the middle of a name, CR LF line ends",
+         ReplaceNth(crlf, "grafico4", 0, "grafi\\\r\nco4"), 10,
+         "a barra invertida no fim da linha emenda \"grafi\" a \"co4\", da linha seguinte; "
+         "escreva-os juntos numa linha só",
+         504},
+        {"a backslash as the file's last character, in a comment", lf + "// fim \\", 0, "", 504},
+        {"a backslash as the file's last character, in code", lf + "\\", 19,
+         "o caractere \"\\\" não faz parte do código", -1},
+        // gpasm (gputils 1.4.0) ends a ; comment at its line's end, backslash or not.
+        {"assembler, a ; comment that ends in a backslash",
+         ReplaceNth(UniformText(Layout::AsmImageOnly, ".129"), "   .129\r\n", 5,
+                    "   .129 ; coluna 6 \\\r\n"),
+         0, "", std::nullopt},
+    };
+}
+
+TEST(CodeReaderTest, ReadsBackslashLineEndsAsTheCompilerDoes) {
+    for (const SpliceCase &c : SpliceCases()) {
+        const CodeReading reading = ReadCode(c.text);
+        EXPECT_EQ(reading.line, c.line) << c.name;
+        EXPECT_EQ(reading.reason, c.reason) << c.name;
+        EXPECT_EQ(reading.bytes,
+                  c.line == 0 ? std::vector<std::uint8_t>(504, 0x81) : std::vector<std::uint8_t>())
+            << c.name;
+    }
+}
+
+#ifdef VELABRIN_C_COMPILER
+// The bytes a C program built from `code` holds: its six tables, or the values included into
+// one array; nothing when the compiler refuses it.
+std::optional<std::vector<std::uint8_t>> CompiledBytes(const std::string &code, bool declared,
+                                                       const fs::path &folder) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "code.txt", std::ios::binary) << code;
+    std::ofstream program(folder / "dump.c", std::ios::binary);
+    program << "#include <stdio.h>\n";
+    if (declared)
+        program << "#include \"code.txt\"\n";
+    else
+        program << "static char const valores[] = {\n#include \"code.txt\"\n};\n";
+    program << "#define DUMP(t) for (size_t i = 0; i < sizeof t; ++i) printf(\"%d\\n\", "
+               "(unsigned char)t[i]);\n"
+               "int main(void) {\n";
+    if (declared)
+        program << "DUMP(grafico1) DUMP(grafico2) DUMP(grafico3) DUMP(grafico4) DUMP(grafico5) "
+                   "DUMP(grafico6)\n";
+    else
+        program << "DUMP(valores)\n";
+    program << "return 0;\n}\n";
+    program.close();
+    const std::string dump = (folder / "dump").string();
+    if (testing::RunToFiles({VELABRIN_C_COMPILER, "-o", dump, (folder / "dump.c").string()}) != 0)
+        return std::nullopt;
+    const fs::path output = folder / "bytes.txt";
+    EXPECT_EQ(testing::RunToFiles({dump}, output.string()), 0);
+    std::vector<std::uint8_t> bytes;
+    std::ifstream in(output);
+    for (int value; in >> value;)
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    return bytes;
+}
+
+// The C compiler itself reads every C text of the cases: what the reader reads is what the
+// compiled firmware holds, and a refusal stands where the compiler reads something else than
+// the lines show, or nothing.
+TEST(CodeReaderTest, ReadsBackslashLineEndsAsTheCCompilerShows) {
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("velabrin_splices_" + std::to_string(getpid()));
+    for (const SpliceCase &c : SpliceCases()) {
+        if (!c.compiled)
+            continue;
+        const bool declared = c.text.find("char const") != std::string::npos;
+        const auto compiled = CompiledBytes(c.text, declared, folder);
+        EXPECT_EQ(compiled ? static_cast<int>(compiled->size()) : -1, *c.compiled) << c.name;
+        const CodeReading reading = ReadCode(c.text);
+        if (reading.ok() && compiled) {
+            EXPECT_EQ(reading.bytes, *compiled) << c.name;
+        }
+    }
+    fs::remove_all(folder);
+}
+#endif
 
 // Code for several pictures read whole, and one picture asked for by its tables' name: a text
 // with several needs a name, and a name the text lacks is refused with the names it has, a

@@ -715,9 +715,11 @@ TEST_F(ConvertCliTest, DecodeRefusalsNameTheLineAndWriteNothing) {
              ":1: o arquivo não é texto: --decode lê o código C ou Assembler que o Velabrin gera"},
         {file("sumiu.c").string(), "", file("sumiu.c").string() + ": o arquivo não existe"},
         {file("").string(), "", file("").string() + ": é uma pasta, não um arquivo"},
+        // A file and standard input too large are refused in the same words.
         {file("enorme.c").string(), "",
-         file("enorme.c").string() +
-             ": o arquivo é grande demais para ser código de um LCD 84 × 48"},
+         file("enorme.c").string() + ": o texto é grande demais para ser código de um LCD 84 × 48"},
+        {"-", std::string(1024 * 1024 + 1, ' '),
+         "entrada padrão: o texto é grande demais para ser código de um LCD 84 × 48"},
     };
     for (const auto &c : cases) {
         const Outcome r = run({"--decode", c.input, "-o", file("lido.bmp").string()}, c.stdinText);
