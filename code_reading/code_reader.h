@@ -28,8 +28,8 @@ struct CodeReading {
     enum class Problem {
         None,
         Code,            // the text is not such code: `line` says where it stops being
-        SeveralPictures, // sound code, but for more than one picture and none was named
-        UnknownName,     // sound code, without the picture named
+        SeveralPictures, // undamaged code, but for more than one picture and none was named
+        UnknownName,     // undamaged code, without the picture named
     };
 
     std::vector<std::uint8_t> bytes; // 6 × 84, bank by bank; empty on failure

@@ -245,7 +245,7 @@ TEST(InflaterTest, ChecksumIsOnlyCheckedWhereAsked) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Streams written bit by bit, sound where zlib never goes and broken in each way.
+// Streams written bit by bit, valid where zlib never goes and broken in each way.
 
 class BitWriter {
 public:
