@@ -38,6 +38,10 @@ constexpr png_alloc_size_t kLargestChunkKept = 64 * 1024;
 
 constexpr std::int64_t kMiB = 1024 * 1024;
 
+// The rest of a chunk is read for its CRC in pieces this large, which the file reader takes
+// straight from the file rather than through its small block.
+constexpr std::uint64_t kCrcPiece = 64 * 1024;
+
 // Colours are made and given a piece of a row at a time, so that a whole picture's row costs no
 // more memory than the corner's.
 constexpr std::size_t kColorPiece = 1024;
@@ -193,6 +197,9 @@ void ReadHeader(Decoder &d) {
     png_set_chunk_malloc_max(png, kLargestChunkKept);
     // Faults that libpng can read past (a damaged ancillary chunk) stay warnings.
     png_set_benign_errors(png, 1);
+    // But the transparency, the one ancillary chunk libpng reads, decides which pixels show:
+    // libpng would drop it when its CRC fails, and show the picture without it.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
     png_read_info(png, d.info);
     d.width = png_get_image_width(png, d.info);
     d.height = png_get_image_height(png, d.info);
@@ -244,6 +251,7 @@ LoadFailure Damaged(const std::string &what) {
 
 constexpr char kImpossibleLength[] = "um bloco declara um comprimento impossível";
 constexpr char kBadChunkName[] = "um bloco tem um nome inválido";
+constexpr char kBadImageDataCrc[] = "a soma de verificação (CRC) do bloco IDAT não confere";
 
 // The header's fields, read again for the user: libpng's warning names the faulty one only.
 struct HeaderFields {
@@ -266,6 +274,7 @@ HeaderFields ReadHeaderFields(ByteSource &source) {
     return fields;
 }
 
+// libpng's messages carry no code: they are matched whole, as those of kPhrases are.
 bool Is(const char *message, const char *text) {
     return std::strcmp(message, text) == 0;
 }
@@ -311,6 +320,10 @@ struct Phrase {
 
 // libpng's messages in the user's words: those that damaged data brings on the way to the image
 // data. libpng puts the chunk's name in front of some ("IHDR: CRC error"); it is matched apart.
+// libpng gives no code for what went wrong, only these English words, so they are matched
+// exactly; the tests make the installed libpng say each one (or, where no file can, find it in
+// the library), so that a libpng whose words change fails them rather than turning these reasons
+// into the general one unseen.
 constexpr Phrase kPhrases[] = {
     {nullptr, "CRC error", "a soma de verificação (CRC) do bloco %s não confere"},
     {nullptr, "Not a PNG file", "falta a assinatura PNG no início do arquivo"},
@@ -396,8 +409,9 @@ std::optional<LoadFailure> CheckInterlacedArea(const Decoder &d) {
 }
 
 // The decoder keeps the kept bytes of two rows, the one being read and the one above it, each
-// behind its filter byte; the inflater; and a piece of a row's colours. Sides are 31-bit and
-// pixels at most 64 bits, so the sum fits 64 bits.
+// behind its filter byte; the inflater; a piece of a row's colours; and, once the rows are read,
+// the piece the rest of their chunk is checksummed through. Sides are 31-bit and pixels at most
+// 64 bits, so the sum fits 64 bits.
 std::int64_t RowBufferSize(const Decoder &d, std::int32_t keptColumns) {
     return 1 + static_cast<std::int64_t>(
                    BytesFor(static_cast<std::uint64_t>(keptColumns), d.bitsPerPixel()));
@@ -406,7 +420,8 @@ std::int64_t RowBufferSize(const Decoder &d, std::int32_t keptColumns) {
 std::optional<LoadFailure> CheckRowMemory(const Decoder &d, std::int32_t keptColumns) {
     const std::int64_t bytes = 2 * RowBufferSize(d, keptColumns) +
                                static_cast<std::int64_t>(Inflater::memory()) +
-                               static_cast<std::int64_t>(kColorPiece * sizeof(PixelColor));
+                               static_cast<std::int64_t>(kColorPiece * sizeof(PixelColor)) +
+                               static_cast<std::int64_t>(kCrcPiece);
     if (bytes <= kDecoderMemoryBudget)
         return std::nullopt;
     return LoadFailure{BitmapError::PictureTooLarge,
@@ -447,10 +462,39 @@ public:
         m_offset += piece;
         m_dataLeft -= piece;
         // A chunk's CRC is checked as soon as its data are all read, before the last of them
-        // are used. A file cut before the CRC still gives them; the next read finds the end.
-        if (m_dataLeft == 0 && kChunkCrcSize <= size - m_offset && !checkCrc())
+        // are used.
+        if (!checkCrcOnceRead())
             return 0;
         return piece;
+    }
+
+    // Checks the CRC of the chunk being read when the rows stop before its end: the rest of its
+    // data are read for the checksum only, never inflated, so this costs at most the chunk's
+    // bytes in the file, whatever they would inflate to. A chunk the reading never reached holds
+    // no byte that was used, so it is not read. False when the CRC does not match or the bytes
+    // cannot be read (fault() says which).
+    bool finishChunk() {
+        if (m_fault == Fault::BadCrc || m_fault == Fault::ReadFailed)
+            return false;
+        // The file ends (what was read stands, as in a file cut below the rows), or the chunk's
+        // CRC was checked before the reading met a chunk that is not image data.
+        if (m_fault != Fault::None)
+            return true;
+        const std::uint64_t size = m_source.size();
+        std::vector<std::uint8_t> piece(
+            static_cast<std::size_t>(std::min<std::uint64_t>(m_dataLeft, kCrcPiece)));
+        while (m_dataLeft > 0 && m_offset < size) {
+            const auto count = static_cast<std::size_t>(
+                std::min<std::uint64_t>({piece.size(), m_dataLeft, size - m_offset}));
+            if (!m_source.read(m_offset, piece.data(), count)) {
+                m_fault = Fault::ReadFailed;
+                return false;
+            }
+            m_crc = crc32(m_crc, piece.data(), static_cast<uInt>(count));
+            m_offset += count;
+            m_dataLeft -= count;
+        }
+        return checkCrcOnceRead();
     }
 
     Fault fault() const { return m_fault; }
@@ -470,6 +514,13 @@ private:
         else if (!m_source.read(m_offset, to, count))
             m_fault = Fault::ReadFailed;
         return m_fault == Fault::None;
+    }
+
+    // A file cut before the CRC still gives the data read; the next read finds the end.
+    bool checkCrcOnceRead() {
+        if (m_dataLeft > 0 || m_crcChecked || kChunkCrcSize > m_source.size() - m_offset)
+            return true;
+        return checkCrc();
     }
 
     bool checkCrc() {
@@ -532,7 +583,7 @@ LoadFailure RowsFailure(const Decoder &d, const Inflater &inflater, const ImageD
     case ImageData::Fault::ReadFailed:
         return CannotRead();
     case ImageData::Fault::BadCrc:
-        return Damaged("a soma de verificação (CRC) do bloco IDAT não confere" + Where(d));
+        return Damaged(kBadImageDataCrc + Where(d));
     case ImageData::Fault::ImpossibleLength:
         return Damaged(kImpossibleLength);
     case ImageData::Fault::BadName:
@@ -677,6 +728,11 @@ std::optional<LoadFailure> ReadRows(Decoder &d, PixelSink &sink, std::int32_t ke
         if (auto failure = ReadPass(rows, pass))
             return failure;
     }
+    // A damaged byte among those the rows came from would otherwise pass whenever its chunk goes
+    // on past the last row read.
+    if (!data.finishChunk())
+        return data.fault() == ImageData::Fault::ReadFailed ? CannotRead()
+                                                            : Damaged(kBadImageDataCrc);
     return std::nullopt;
 }
 

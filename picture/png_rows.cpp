@@ -45,8 +45,7 @@ void ConvertPixelsOf(const PixelFormat &f, const std::uint8_t *row, std::size_t 
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t at = 2 * (first + i);
             const std::uint8_t gray = EightBits<Depth>(sample(at));
-            const std::uint8_t alpha = EightBits<Depth>(sample(at + 1));
-            colors[i] = alpha == 0 ? kNoPixel : MakePixelColor(gray, gray, gray);
+            colors[i] = sample(at + 1) == 0 ? kNoPixel : MakePixelColor(gray, gray, gray);
         }
         return;
     case ColorType::Rgb:
@@ -62,11 +61,10 @@ void ConvertPixelsOf(const PixelFormat &f, const std::uint8_t *row, std::size_t 
     case ColorType::RgbAlpha:
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t at = 4 * (first + i);
-            const std::uint8_t alpha = EightBits<Depth>(sample(at + 3));
-            colors[i] = alpha == 0 ? kNoPixel
-                                   : MakePixelColor(EightBits<Depth>(sample(at)),
-                                                    EightBits<Depth>(sample(at + 1)),
-                                                    EightBits<Depth>(sample(at + 2)));
+            colors[i] = sample(at + 3) == 0 ? kNoPixel
+                                            : MakePixelColor(EightBits<Depth>(sample(at)),
+                                                             EightBits<Depth>(sample(at + 1)),
+                                                             EightBits<Depth>(sample(at + 2)));
         }
         return;
     case ColorType::Palette:

@@ -63,7 +63,8 @@ struct PixelFormat {
 };
 
 // The colours of pixels [first, first + count) of an unfiltered row. Alpha only decides whether
-// a pixel shows: none of it is blended in.
+// a pixel shows: none of it is blended in, and only an alpha sample of 0 at the file's own depth
+// leaves a pixel uncovered (a 16-bit alpha of 1 to 128 would round to 0 at 8 bits).
 void ConvertPixels(const PixelFormat &f, const std::uint8_t *row, std::size_t first,
                    std::size_t count, PixelColor *colors);
 

@@ -813,8 +813,10 @@ TEST_F(ConvertCliTest, PrepareRefusalsWriteNothing) {
     EXPECT_FALSE(fs::exists(file("pronto.bmp")));
 }
 
-// A grey PNG of width × height white pixels: a few kilobytes that inflate to the whole area.
-std::vector<std::uint8_t> WhitePng(std::uint32_t width, std::uint32_t height) {
+// A PNG of width × height pixels, every row the same `row` of samples, deflated at `level`.
+std::vector<std::uint8_t> UniformPng(std::uint32_t width, std::uint32_t height,
+                                     std::uint8_t bitDepth, std::uint8_t colorType,
+                                     const std::vector<std::uint8_t> &row, int level) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const auto chunk = [&png](const char *type, const std::vector<std::uint8_t> &data) {
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -831,16 +833,16 @@ std::vector<std::uint8_t> WhitePng(std::uint32_t width, std::uint32_t height) {
     for (std::uint32_t value : {width, height})
         for (int shift = 24; shift >= 0; shift -= 8)
             header.push_back(static_cast<std::uint8_t>(value >> shift));
-    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    header.insert(header.end(), {bitDepth, colorType, 0, 0, 0}); // not interlaced
     chunk("IHDR", header);
 
     z_stream stream{};
-    deflateInit(&stream, 9);
-    std::vector<std::uint8_t> row(width + 1, 0xFF), compressed, block(64 * 1024);
-    row[0] = 0; // no filter
+    deflateInit(&stream, level);
+    std::vector<std::uint8_t> filtered = {0}, compressed, block(64 * 1024); // no filter
+    filtered.insert(filtered.end(), row.begin(), row.end());
     for (std::uint32_t y = 0; y < height; ++y) {
-        stream.next_in = row.data();
-        stream.avail_in = static_cast<uInt>(row.size());
+        stream.next_in = filtered.data();
+        stream.avail_in = static_cast<uInt>(filtered.size());
         do {
             stream.next_out = block.data();
             stream.avail_out = static_cast<uInt>(block.size());
@@ -853,6 +855,68 @@ std::vector<std::uint8_t> WhitePng(std::uint32_t width, std::uint32_t height) {
     chunk("IDAT", compressed);
     chunk("IEND", {});
     return png;
+}
+
+// A grey PNG of width × height white pixels: a few kilobytes that inflate to the whole area.
+std::vector<std::uint8_t> WhitePng(std::uint32_t width, std::uint32_t height) {
+    return UniformPng(width, height, 8, 0, std::vector<std::uint8_t>(width, 0xFF), 9);
+}
+
+// An 84 × 2000 white picture whose rows are all in one chunk, stored as they are, with the first
+// pixel's byte made black and the chunk's CRC left as it was: the damage inflates to a pixel
+// that could be drawn, and only the CRC tells. The corner's rows end long before the chunk.
+TEST_F(ConvertCliTest, DamagedPngRowsAreRefusedInEveryMode) {
+    std::vector<std::uint8_t> png =
+        UniformPng(84, 2000, 8, 0, std::vector<std::uint8_t>(84, 0xFF), Z_NO_COMPRESSION);
+    // Past the signature, the header chunk, the data chunk's length and type, zlib's header, the
+    // stored block's and the row's filter byte.
+    png[8 + 25 + 8 + 2 + 5 + 1] = 0;
+    WriteBytes(file("danificada.png"), png);
+    const std::string input = file("danificada.png").string();
+    const std::string reason = "velabrin-convert: " + input +
+                               ": imagem PNG danificada: a soma de verificação (CRC) do bloco IDAT "
+                               "não confere";
+    for (const std::vector<std::string> &mode :
+         std::vector<std::vector<std::string>>{{}, {"--preview"}, {"--asm", "--decimal"}}) {
+        std::vector<std::string> arguments = mode;
+        arguments.push_back(input);
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 1) << arguments.size();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, reason + "\n");
+    }
+    // Read whole, the row still being read when the chunk's end comes is named after the reason.
+    const Outcome prepared = run({"--prepare", input, "-o", file("pronto.bmp").string()});
+    EXPECT_EQ(prepared.status, 1);
+    EXPECT_EQ(prepared.err.rfind(reason + " (linha ", 0), 0u) << prepared.err;
+    EXPECT_FALSE(fs::exists(file("pronto.bmp")));
+}
+
+// A 16-bit alpha of 1 rounds to 0 at 8 bits, yet covers its pixel as an 8-bit alpha of 1 does:
+// the preview and the preparation both show it dark.
+TEST_F(ConvertCliTest, SixteenBitAlphaOfOneCoversItsPixel) {
+    const struct {
+        const char *name;
+        std::vector<std::uint8_t> sixteen, eight;
+    } cases[] = {
+        {"cinza.png", UniformPng(1, 1, 16, 4, {0, 0, 0, 1}, 9), UniformPng(1, 1, 8, 4, {0, 1}, 9)},
+        {"rgba.png", UniformPng(1, 1, 16, 6, {0, 0, 0, 0, 0, 0, 0, 1}, 9),
+         UniformPng(1, 1, 8, 6, {0, 0, 0, 1}, 9)},
+    };
+    for (const auto &c : cases) {
+        const std::string sixteen = file(std::string("16_") + c.name).string();
+        const std::string eight = file(std::string("8_") + c.name).string();
+        WriteBytes(sixteen, c.sixteen);
+        WriteBytes(eight, c.eight);
+        const Outcome preview = run({"--preview", sixteen});
+        ASSERT_EQ(preview.status, 0) << preview.err;
+        EXPECT_EQ(preview.out.rfind("#.", 0), 0u) << c.name << ":\n" << preview.out;
+        EXPECT_EQ(preview.out, run({"--preview", eight}).out) << c.name;
+        const Outcome prepared = run({"--prepare", "--preview", sixteen});
+        ASSERT_EQ(prepared.status, 0) << prepared.err;
+        EXPECT_NE(prepared.out.find('#'), std::string::npos) << c.name << ":\n" << prepared.out;
+        EXPECT_EQ(prepared.out, run({"--prepare", "--preview", eight}).out) << c.name;
+    }
 }
 
 // The baseline frame header's size fields of the photo fixture, at its SOF0 marker.

@@ -14,13 +14,17 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -381,19 +385,21 @@ Bytes WritePng(const PngPicture &p) {
     return out;
 }
 
-// Qt's reading of the same bytes, in the decoder's terms.
+// Qt's reading of the same bytes, in the decoder's terms. Only an alpha of 0 leaves a pixel
+// uncovered, so it is read at 16 bits: at 8, a 16-bit alpha of 1 to 128 would read 0.
 std::vector<PixelColor> QtPixels(const Bytes &bytes, int width, int height) {
-    const QImage image = QImage::fromData(QByteArray(reinterpret_cast<const char *>(bytes.data()),
-                                                     static_cast<int>(bytes.size())),
-                                          "PNG")
-                             .convertToFormat(QImage::Format_ARGB32);
+    const QImage read = QImage::fromData(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size())),
+        "PNG");
+    const QImage image = read.convertToFormat(QImage::Format_ARGB32);
+    const QImage alpha = read.convertToFormat(QImage::Format_RGBA64);
     std::vector<PixelColor> pixels;
     if (image.isNull())
         return pixels;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const QRgb rgb = image.pixel(x, y);
-            pixels.push_back(qAlpha(rgb) == 0
+            pixels.push_back(alpha.pixelColor(x, y).rgba64().alpha() == 0
                                  ? kNoPixel
                                  : MakePixelColor(static_cast<std::uint8_t>(qRed(rgb)),
                                                   static_cast<std::uint8_t>(qGreen(rgb)),
@@ -518,6 +524,82 @@ TEST(PngDecoderTest, PartlyTransparentPixelKeepsItsOwnColour) {
               (std::vector<PixelColor>{MakePixelColor(200, 100, 50), kNoPixel,
                                        MakePixelColor(90, 80, 70)}));
 }
+
+// Samples of 16 bits, big-endian.
+Bytes Samples16(std::initializer_list<unsigned> samples) {
+    Bytes bytes;
+    for (const unsigned sample : samples)
+        bytes.insert(bytes.end(),
+                     {static_cast<std::uint8_t>(sample >> 8), static_cast<std::uint8_t>(sample)});
+    return bytes;
+}
+
+// One row of pixels, and the transparency chunk's data if any.
+struct ClearCase {
+    const char *name;
+    Header header;
+    Bytes samples;
+    std::optional<Bytes> transparency;
+    std::vector<PixelColor> expected;
+};
+
+class PngClearPixelTest : public ::testing::TestWithParam<ClearCase> {};
+
+// Only an alpha of 0, or exactly the transparent colour, leaves a pixel uncovered, at the file's
+// own depth: a 16-bit alpha of 1 to 128, or a colour one off the transparent one, comes to the
+// same 8 bits but shows, as the same pixel does at 8 bits.
+TEST_P(PngClearPixelTest, OnlyAZeroAlphaOrTheExactColourIsTransparent) {
+    const ClearCase &c = GetParam();
+    Bytes raw = {0};
+    Append(raw, c.samples);
+    std::vector<Chunk> chunks = {HeaderChunk(c.header)};
+    if (c.transparency)
+        chunks.push_back({"tRNS", *c.transparency});
+    chunks.push_back({"IDAT", StoredZlib(raw)});
+    chunks.push_back(kEnd);
+    const Bytes bytes = Assemble(chunks);
+    for (PictureExtent extent : {PictureExtent::SurfaceCorner, PictureExtent::Whole}) {
+        Decoded decoded = Decode(bytes, extent);
+        ASSERT_FALSE(decoded.failure) << decoded.failure->reason;
+        EXPECT_EQ(KeptPixels(*decoded.picture), c.expected);
+    }
+}
+
+const PixelColor kWhite = MakePixelColor(255, 255, 255);
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, PngClearPixelTest,
+    ::testing::Values(ClearCase{"gray_alpha_16",
+                                {4, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA},
+                                Samples16({0xFFFF, 0, 0, 1, 0xFFFF, 128, 0x8080, 0xFFFF}),
+                                std::nullopt,
+                                {kNoPixel, kBlack, kWhite, MakePixelColor(128, 128, 128)}},
+                      ClearCase{"gray_alpha_8",
+                                {3, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA},
+                                {255, 0, 0, 1, 255, 128},
+                                std::nullopt,
+                                {kNoPixel, kBlack, kWhite}},
+                      ClearCase{"rgba_16",
+                                {3, 1, 16, PNG_COLOR_TYPE_RGB_ALPHA},
+                                Samples16({0xFFFF, 0, 0, 0, 0, 0xFFFF, 0, 1, 0, 0, 0xFFFF, 128}),
+                                std::nullopt,
+                                {kNoPixel, MakePixelColor(0, 255, 0), MakePixelColor(0, 0, 255)}},
+                      ClearCase{"rgba_8",
+                                {2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA},
+                                {255, 0, 0, 0, 0, 255, 0, 1},
+                                std::nullopt,
+                                {kNoPixel, MakePixelColor(0, 255, 0)}},
+                      ClearCase{"gray_16_keyed",
+                                {3, 1, 16, PNG_COLOR_TYPE_GRAY},
+                                Samples16({0x0101, 0x0100, 0}),
+                                Samples16({0x0101}),
+                                {kNoPixel, MakePixelColor(1, 1, 1), kBlack}},
+                      ClearCase{"rgb_16_keyed",
+                                {2, 1, 16, PNG_COLOR_TYPE_RGB},
+                                Samples16({0x0101, 0, 0xFFFF, 0x0100, 0, 0xFFFF}),
+                                Samples16({0x0101, 0, 0xFFFF}),
+                                {kNoPixel, MakePixelColor(1, 0, 255)}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Gamma, colour profiles, text and chunks of other programs change nothing, and a damaged one
 // costs nothing: the pixels are those of the plain file.
@@ -675,10 +757,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // libpng's own reading of the whole picture, through the transformations that give the stored
-// colours: palettes and small samples expanded, 16 bits scaled, transparency as alpha.
+// colours: palettes and small samples expanded, transparency as alpha, and 16 bits scaled or
+// kept. Only an alpha of 0 leaves a pixel uncovered, so alpha is read with 16 bits kept: scaled,
+// 1 to 128 would read 0.
 struct LibpngRead {
     png_structp png;
     png_infop info;
+    bool scaled;
     std::vector<Bytes> *rows;
     std::vector<png_bytep> *pointers;
 };
@@ -689,20 +774,21 @@ bool ReadWithLibpng(LibpngRead &r) {
         return false;
     png_read_info(r.png, r.info);
     png_set_expand(r.png);
-    png_set_scale_16(r.png);
+    if (r.scaled)
+        png_set_scale_16(r.png);
     png_set_gray_to_rgb(r.png);
-    png_set_add_alpha(r.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_add_alpha(r.png, 0xFFFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
-    const png_uint_32 width = png_get_image_width(r.png, r.info);
-    r.rows->assign(png_get_image_height(r.png, r.info), Bytes(std::size_t{width} * 4));
+    r.rows->assign(png_get_image_height(r.png, r.info), Bytes(png_get_rowbytes(r.png, r.info)));
     for (Bytes &row : *r.rows)
         r.pointers->push_back(row.data());
     png_read_image(r.png, r.pointers->data());
     return true;
 }
 
-std::vector<PixelColor> LibpngPixels(const Bytes &bytes) {
+// Four samples a pixel, of one byte each when scaled.
+std::vector<Bytes> LibpngRows(const Bytes &bytes, bool scaled) {
     struct Source {
         const Bytes &bytes;
         std::size_t at = 0;
@@ -718,15 +804,28 @@ std::vector<PixelColor> LibpngPixels(const Bytes &bytes) {
     });
     std::vector<Bytes> rows;
     std::vector<png_bytep> pointers;
-    LibpngRead r{png, info, &rows, &pointers};
+    LibpngRead r{png, info, scaled, &rows, &pointers};
     const bool read = ReadWithLibpng(r);
     png_destroy_read_struct(&png, &info, nullptr);
     EXPECT_TRUE(read);
+    return rows;
+}
+
+std::vector<PixelColor> LibpngPixels(const Bytes &bytes) {
+    const std::vector<Bytes> colors = LibpngRows(bytes, true);
+    const std::vector<Bytes> alphas = LibpngRows(bytes, false);
     std::vector<PixelColor> pixels;
-    for (const Bytes &row : rows)
-        for (std::size_t x = 0; x + 4 <= row.size(); x += 4)
-            pixels.push_back(row[x + 3] == 0 ? kNoPixel
-                                             : MakePixelColor(row[x], row[x + 1], row[x + 2]));
+    for (std::size_t y = 0; y < colors.size() && y < alphas.size(); ++y) {
+        const Bytes &row = colors[y];
+        const std::size_t sampleBytes = alphas[y].size() / row.size();
+        for (std::size_t x = 0; x + 4 <= row.size(); x += 4) {
+            const auto alpha =
+                alphas[y].begin() + static_cast<std::ptrdiff_t>((x + 3) * sampleBytes);
+            const bool clear = std::all_of(alpha, alpha + static_cast<std::ptrdiff_t>(sampleBytes),
+                                           [](std::uint8_t byte) { return byte == 0; });
+            pixels.push_back(clear ? kNoPixel : MakePixelColor(row[x], row[x + 1], row[x + 2]));
+        }
+    }
     return pixels;
 }
 
@@ -872,6 +971,70 @@ TEST(PngDecoderTest, DamagedDataChunkPastTheCornerIsNotRead) {
     EXPECT_NE(whole.failure->reason.find("CRC"), std::string::npos) << whole.failure->reason;
 }
 
+constexpr char kBadImageDataCrc[] =
+    "imagem PNG danificada: a soma de verificação (CRC) do bloco IDAT não confere";
+
+// 2000 rows in one chunk, stored, with a byte of row `row` changed and the CRC left as it was:
+// the damage inflates to a wrong pixel, and only the CRC tells.
+Bytes TallWithRowChanged(std::size_t row) {
+    Bytes bytes = StoredGray(2000);
+    bytes[kStoredRowsAt + row * kStoredRowSize + 1] ^= 0xFF;
+    return bytes;
+}
+
+// A damaged text chunk after the image data: its bytes are never used.
+Bytes TallWithDamagedTextAfterTheData() {
+    std::vector<Chunk> chunks = Chunks(StoredGray(2000));
+    chunks.insert(chunks.end() - 1, {"tEXt", {'k', 0, 'v'}, true});
+    return Assemble(chunks);
+}
+
+struct KeptBytesCase {
+    const char *name;
+    Bytes (*make)();
+    PictureExtent extent;
+    bool refused;
+};
+
+class PngKeptBytesTest : public ::testing::TestWithParam<KeptBytesCase> {};
+
+// Every chunk whose bytes were used is checked whole, even when the rows stop before its end;
+// chunks never reached are not read.
+TEST_P(PngKeptBytesTest, ChunksWhoseBytesWereUsedAreChecked) {
+    const KeptBytesCase &c = GetParam();
+    Decoded decoded = Decode(c.make(), c.extent);
+    if (!c.refused) {
+        ASSERT_FALSE(decoded.failure) << decoded.failure->reason;
+        ExpectGrayPattern(*decoded.picture);
+        return;
+    }
+    ASSERT_TRUE(decoded.failure);
+    EXPECT_EQ(decoded.failure->error, BitmapError::CannotDecode);
+    // Read whole, the rows still being read when the chunk's end comes are named too.
+    if (c.extent == PictureExtent::SurfaceCorner)
+        EXPECT_EQ(decoded.failure->reason, kBadImageDataCrc);
+    else
+        EXPECT_EQ(decoded.failure->reason.rfind(kBadImageDataCrc, 0), 0u)
+            << decoded.failure->reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PngKeptBytesTest,
+    ::testing::Values(
+        KeptBytesCase{"first_pixel_changed_in_a_chunk_running_past_the_corner",
+                      [] { return TallWithRowChanged(0); }, PictureExtent::SurfaceCorner, true},
+        KeptBytesCase{"first_pixel_changed_read_whole", [] { return TallWithRowChanged(0); },
+                      PictureExtent::Whole, true},
+        // The CRC covers the chunk, not the rows: damage below the corner in the chunk its rows
+        // came from is damage to the bytes used.
+        KeptBytesCase{"byte_below_the_corner_changed_in_the_chunk_of_its_rows",
+                      [] { return TallWithRowChanged(1000); }, PictureExtent::SurfaceCorner, true},
+        KeptBytesCase{"damaged_text_chunk_after_the_image_data", TallWithDamagedTextAfterTheData,
+                      PictureExtent::SurfaceCorner, false},
+        KeptBytesCase{"damaged_text_chunk_after_the_image_data_read_whole",
+                      TallWithDamagedTextAfterTheData, PictureExtent::Whole, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // 30 MB of compressed zeros inflate to 30 GB, past the rows the header declares.
 constexpr std::uint64_t kInflatedZeros = 30000 * kMiB;
 
@@ -916,10 +1079,15 @@ Bytes CutBelowTheCorner() {
     return Cut(StoredGray(200), kStoredRowsAt + 100 * kStoredRowSize);
 }
 
+// The chunk that holds the last row read is read to its end for its CRC, though none of the
+// rest of it is inflated: a file whose rows share one chunk with all that follows them is read
+// once through, the few header bytes libpng and the decoder both read aside.
+constexpr std::uint64_t kOnceThrough = 0;
+
 struct BoundedCase {
     const char *name;
     Bytes (*make)();
-    std::uint64_t mostRead;
+    std::uint64_t mostRead; // or kOnceThrough
 };
 
 class PngBoundedReadTest : public ::testing::TestWithParam<BoundedCase> {};
@@ -929,18 +1097,21 @@ TEST_P(PngBoundedReadTest, GivesTheCornerReadingOnlyItsRows) {
     Decoded decoded = Decode(bytes);
     ASSERT_FALSE(decoded.failure) << decoded.failure->reason;
     ExpectGrayPattern(*decoded.picture);
-    EXPECT_LE(decoded.bytesRead, GetParam().mostRead) << "of " << bytes.size();
+    const std::uint64_t mostRead =
+        GetParam().mostRead == kOnceThrough ? bytes.size() + 64 : GetParam().mostRead;
+    EXPECT_LE(decoded.bytesRead, mostRead) << "of " << bytes.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PngBoundedReadTest,
-    ::testing::Values(
-        BoundedCase{"data_inflating_past_the_rows_in_the_same_chunk", ZerosAfterTheRows, 32 * kKiB},
-        BoundedCase{"data_inflating_past_the_rows_in_chunks_that_follow", ZerosInChunksAfterTheRows,
-                    32 * kKiB},
-        BoundedCase{"thirty_megabyte_text_chunk_before_the_rows", TextBeforeTheRows, 32 * kKiB},
-        BoundedCase{"tall_and_wide", TallAndWide, 64 * kKiB},
-        BoundedCase{"cut_below_the_corner", CutBelowTheCorner, 16 * kKiB}),
+    ::testing::Values(BoundedCase{"data_inflating_past_the_rows_in_the_same_chunk",
+                                  ZerosAfterTheRows, kOnceThrough},
+                      BoundedCase{"data_inflating_past_the_rows_in_chunks_that_follow",
+                                  ZerosInChunksAfterTheRows, 32 * kKiB},
+                      BoundedCase{"thirty_megabyte_text_chunk_before_the_rows", TextBeforeTheRows,
+                                  32 * kKiB},
+                      BoundedCase{"tall_and_wide", TallAndWide, kOnceThrough},
+                      BoundedCase{"cut_below_the_corner", CutBelowTheCorner, 16 * kKiB}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A picture of zeros, sound: the header, and data for every row of every pass.
@@ -1214,6 +1385,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return WithBadCrc(SmallPalette(), 1); },
                   BitmapError::CannotDecode,
                   {"danificada", "CRC", "PLTE"}},
+        // Transparency decides which pixels show: a damaged one would change the picture.
+        ErrorCase{"bad_crc_in_transparency",
+                  [] {
+                      return WithChunk(StoredGray(), 1, {"tRNS", {0, 0}, true});
+                  },
+                  BitmapError::CannotDecode,
+                  {"danificada", "CRC", "tRNS"}},
         ErrorCase{"bad_crc_in_image_data",
                   BadCrcInTheData,
                   BitmapError::CannotDecode,
@@ -1379,6 +1557,195 @@ INSTANTIATE_TEST_SUITE_P(
                   BitmapError::CannotDecode,
                   {"quebras de linha"}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The decoder picks its reason for what libpng refused by libpng's English message, which has no
+// code. Each row makes the installed libpng say one message the decoder matches, and expects the
+// reason chosen for it, whole: a libpng whose words change fails here instead of falling back to
+// the general reason unseen.
+struct PhraseCase {
+    const char *name; // the message, in snake case
+    std::function<Bytes()> make;
+    BitmapError error;
+    std::string reason;
+};
+
+class PngLibpngPhraseTest : public ::testing::TestWithParam<PhraseCase> {};
+
+TEST_P(PngLibpngPhraseTest, GivesItsOwnReason) {
+    Decoded decoded = Decode(GetParam().make());
+    ASSERT_TRUE(decoded.failure);
+    EXPECT_EQ(decoded.failure->error, GetParam().error) << decoded.failure->reason;
+    EXPECT_EQ(decoded.failure->reason, GetParam().reason);
+}
+
+Bytes WithChunksSwapped(Bytes bytes, std::size_t first, std::size_t second) {
+    std::vector<Chunk> chunks = Chunks(bytes);
+    std::swap(chunks[first], chunks[second]);
+    return Assemble(chunks);
+}
+
+// Chunk `at` a byte short.
+Bytes WithChunkShortened(Bytes bytes, std::size_t at) {
+    std::vector<Chunk> chunks = Chunks(bytes);
+    chunks[at].data.pop_back();
+    return Assemble(chunks);
+}
+
+Bytes WithHeaderField(std::size_t at, std::uint32_t value) {
+    std::vector<Chunk> chunks = Chunks(StoredGray());
+    for (int byte = 0; byte < 4; ++byte)
+        chunks[0].data[at + static_cast<std::size_t>(byte)] =
+            static_cast<std::uint8_t>(value >> (24 - 8 * byte));
+    return Assemble(chunks);
+}
+
+const std::string kDamaged = "imagem PNG danificada: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PngLibpngPhraseTest,
+    ::testing::Values(
+        PhraseCase{"crc_error", [] { return WithBadCrc(StoredGray(), 0); },
+                   BitmapError::CannotDecode,
+                   kDamaged + "a soma de verificação (CRC) do bloco IHDR não confere"},
+        PhraseCase{"not_a_png_file",
+                   [] {
+                       Bytes bytes = StoredGray();
+                       bytes[1] = 'Q';
+                       return bytes;
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "falta a assinatura PNG no início do arquivo"},
+        PhraseCase{"png_file_corrupted_by_ascii_conversion", AsciiConverted,
+                   BitmapError::CannotDecode,
+                   kDamaged + "a assinatura tem as quebras de linha trocadas, como deixa uma cópia "
+                              "em modo texto"},
+        PhraseCase{"missing_ihdr", [] { return WithChunksSwapped(SmallPalette(), 0, 1); },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o arquivo não começa pelo cabeçalho (bloco IHDR)"},
+        PhraseCase{"missing_ihdr_before_idat", [] { return WithChunksSwapped(StoredGray(), 0, 1); },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o arquivo não começa pelo cabeçalho (bloco IHDR)"},
+        PhraseCase{"missing_plte_before_idat",
+                   [] {
+                       return WithHeader({84, 49, 8, PNG_COLOR_TYPE_PALETTE});
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "falta a paleta (bloco PLTE), que uma imagem indexada exige"},
+        PhraseCase{"ihdr_invalid", [] { return WithChunkShortened(StoredGray(), 0); },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho (bloco IHDR) tem o tamanho errado"},
+        PhraseCase{"plte_invalid", [] { return WithChunkShortened(SmallPalette(), 1); },
+                   BitmapError::CannotDecode,
+                   kDamaged + "a paleta (bloco PLTE) tem um tamanho impossível"},
+        PhraseCase{"out_of_place", [] { return WithChunk(StoredGray(), 1, HeaderChunk({})); },
+                   BitmapError::CannotDecode, kDamaged + "o bloco IHDR está fora do lugar"},
+        PhraseCase{"duplicate",
+                   [] {
+                       const Bytes bytes = SmallPalette();
+                       return WithChunk(bytes, 1, Chunks(bytes)[1]);
+                   },
+                   BitmapError::CannotDecode, kDamaged + "o bloco PLTE aparece repetido"},
+        PhraseCase{"invalid_chunk_type",
+                   [] {
+                       return WithChunk(StoredGray(), 1, {"a1b!", Bytes(4, 0)});
+                   },
+                   BitmapError::CannotDecode, kDamaged + "um bloco tem um nome inválido"},
+        PhraseCase{"iend_out_of_place",
+                   [] {
+                       return Assemble({HeaderChunk({84, 49}), kEnd});
+                   },
+                   BitmapError::PixelDataTruncated,
+                   "o arquivo PNG não traz os dados da imagem (bloco IDAT)"},
+        PhraseCase{"unhandled_critical_chunk",
+                   [] {
+                       return WithChunk(StoredGray(), 1, {"ABCD", Bytes(4, 0)});
+                   },
+                   BitmapError::UnsupportedPictureKind,
+                   "a imagem PNG usa um bloco essencial que este programa não conhece (ABCD)"},
+        PhraseCase{"png_unsigned_integer_out_of_range_in_the_width",
+                   [] { return WithHeaderField(0, 0x80000000u); }, BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara uma largura impossível (2147483648 pixels)"},
+        PhraseCase{"png_unsigned_integer_out_of_range_in_the_height",
+                   [] { return WithHeaderField(4, 0xFFFFFFFFu); }, BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara uma altura impossível (4294967295 pixels)"},
+        PhraseCase{"png_unsigned_integer_out_of_range_in_a_chunk_length",
+                   [] {
+                       Chunk chunk{"tEXt", Bytes(4, 0)};
+                       chunk.length = 0x90000000u;
+                       return WithChunk(StoredGray(), 1, chunk);
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "um bloco declara um comprimento impossível"},
+        // "Invalid IHDR data" comes after a warning naming the field.
+        PhraseCase{"image_width_is_zero_in_ihdr",
+                   [] {
+                       return WithHeader({0, 49});
+                   },
+                   BitmapError::CannotDecode, kDamaged + "o cabeçalho declara largura zero"},
+        PhraseCase{"image_height_is_zero_in_ihdr",
+                   [] {
+                       return WithHeader({84, 0});
+                   },
+                   BitmapError::CannotDecode, kDamaged + "o cabeçalho declara altura zero"},
+        PhraseCase{"invalid_bit_depth_in_ihdr",
+                   [] {
+                       return WithHeader({84, 49, 3});
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara uma profundidade de cor impossível (3 bits)"},
+        PhraseCase{"invalid_color_type_in_ihdr",
+                   [] {
+                       return WithHeader({84, 49, 8, 1});
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara um tipo de cor que não existe (1)"},
+        PhraseCase{"invalid_color_type_bit_depth_combination_in_ihdr",
+                   [] {
+                       return WithHeader({84, 49, 16, PNG_COLOR_TYPE_PALETTE});
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara o tipo de cor 3 com 16 bits, combinação que o "
+                              "formato não admite"},
+        PhraseCase{"unknown_compression_method_in_ihdr",
+                   [] {
+                       return WithHeader({84, 49, 8, 0, 1});
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara um método de compressão desconhecido (1)"},
+        PhraseCase{"invalid_filter_method_in_ihdr",
+                   [] {
+                       return WithHeader({84, 49, 8, 0, 0, 1});
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara um método de filtragem desconhecido (1)"},
+        PhraseCase{"unknown_interlace_method_in_ihdr",
+                   [] {
+                       return WithHeader({84, 49, 8, 0, 0, 0, 2});
+                   },
+                   BitmapError::CannotDecode,
+                   kDamaged + "o cabeçalho declara um método de entrelaçamento desconhecido (2)"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The messages the decoder matches that no file can make libpng say, so that a changed one fails
+// here all the same: those of memory running out; a width or height past 31 bits, which the
+// header's reading refuses first (PNG unsigned integer out of range); "Unknown filter method",
+// always followed by "Invalid filter method", the warning kept; and MNG's, which needs MNG
+// features this decoder never allows. The general "invalid" is said only of IHDR and PLTE, matched
+// apart; of other chunks libpng says it as a warning.
+TEST(PngLibpngPhraseTest, MessagesNoFileProvokesAreStillTheLibrarysOwn) {
+    // A string of libpng's own, for the file it was loaded from.
+    Dl_info library{};
+    ASSERT_NE(dladdr(png_get_copyright(nullptr), &library), 0);
+    std::ifstream in(library.dli_fname, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << library.dli_fname;
+    for (const char *message :
+         {"Out of Memory", "Out of memory", "insufficient memory", "Invalid image width in IHDR",
+          "Invalid image height in IHDR", "Unknown filter method in IHDR",
+          "MNG features are not allowed in a PNG datastream"})
+        EXPECT_NE(text.find(std::string(message) + '\0'), std::string::npos)
+            << message << " in " << library.dli_fname;
+}
 
 } // namespace
 } // namespace velabrin
