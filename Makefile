@@ -40,8 +40,9 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64
 WEB_PACKAGES := cmake make emscripten node-acorn
 WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 # make test-web drives the page in Debian's Chromium with Debian's Selenium, which only Debian's
-# own Python sees.
-WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium python3
+# own Python sees. Go's sources carry PngSuite, the public set of PNG files in every colour type,
+# depth and interlacing, and of broken ones, that the page must read as velabrin-convert does.
+WEB_TEST_PACKAGES := chromium chromium-driver python3-selenium python3 golang-1.19-src
 WEB_PYTHON := /usr/bin/python3
 
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

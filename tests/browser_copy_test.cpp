@@ -4,7 +4,6 @@
 #include "browser_copy.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -72,26 +71,6 @@ Bytes Jpeg(const std::vector<Bytes> &segments, const Bytes &afterScan = {}) {
     return jpeg;
 }
 
-Bytes Chunk(const std::string &type, const Bytes &data) {
-    Bytes chunk;
-    AppendNumber(chunk, static_cast<std::uint32_t>(data.size()), 4, true);
-    Bytes body(type.begin(), type.end());
-    Append(body, data);
-    Append(chunk, body);
-    AppendNumber(chunk, static_cast<std::uint32_t>(crc32(0, body.data(), body.size())), 4, true);
-    return chunk;
-}
-
-Bytes Png(const std::vector<Bytes> &chunks) {
-    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Append(png, Chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}));
-    for (const Bytes &chunk : chunks)
-        Append(png, chunk);
-    Append(png, Chunk("IDAT", {0x78, 0x9C, 0x63, 0x60, 0, 0, 0, 4, 0, 1}));
-    Append(png, Chunk("IEND", {}));
-    return png;
-}
-
 struct CopyCase {
     const char *name;
     PictureKind kind;
@@ -157,21 +136,6 @@ Bytes CutJpegUpright() {
     return jpeg;
 }
 
-Bytes WithExifHeader(const Bytes &tiff) {
-    return Exif(tiff);
-}
-
-// A chunk that claims more bytes than the file holds ends the walk; nothing after it changes.
-Bytes PngCutShort() {
-    Bytes png = Png({});
-    Bytes chunk;
-    AppendNumber(chunk, 0x7FFFFFFF, 4, true);
-    Append(chunk, {'e', 'X', 'I', 'f'});
-    Append(chunk, Tiff(6, false, false));
-    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
-    return png;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, BrowserCopyTest,
     ::testing::Values(
@@ -193,15 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
                  Orientation::TurnedClockwise},
         CopyCase{"JpegFrameGivesTheSize", PictureKind::Jpeg, Jpeg({HuffmanTable(), Frame()}),
                  Jpeg({HuffmanTable(), Frame()}), Orientation::Upright, 300, 100},
-        CopyCase{"PngExifLeftAsideButSaidUpright", PictureKind::Png,
-                 Png({Chunk("eXIf", Tiff(6, false, false))}),
-                 Png({Chunk("eXIf", Tiff(1, false, false))}), Orientation::Upright, 1, 1},
-        CopyCase{"PngExifWithJpegsHeader", PictureKind::Png,
-                 Png({Chunk("eXIf", WithExifHeader(Tiff(8, true, true)))}),
-                 Png({Chunk("eXIf", WithExifHeader(Tiff(1, true, true)))}), Orientation::Upright, 1,
-                 1},
-        CopyCase{"PngChunkCutShort", PictureKind::Png, PngCutShort(), PngCutShort(),
-                 Orientation::Upright, 1, 1},
         CopyCase{"GifScreenGivesTheSize", PictureKind::Gif, Gif(), Gif(), Orientation::Upright,
                  10000, 20000},
         CopyCase{"OtherKindsUntouched", PictureKind::Icon, JpegWith(6, false, false),

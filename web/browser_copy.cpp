@@ -37,10 +37,6 @@ std::uint16_t BigEndian16(const std::uint8_t *p) {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
-std::uint32_t BigEndian32(const std::uint8_t *p) {
-    return std::uint32_t{BigEndian16(p)} << 16 | BigEndian16(p + 2);
-}
-
 // Start of frame: every SOFn but DHT (C4), JPG (C8) and DAC (CC), which share the range.
 bool StartsFrame(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -86,48 +82,6 @@ Orientation UprightJpeg(std::vector<std::uint8_t> &bytes, BrowserCopy &copy) {
     return first.value_or(Orientation::Upright);
 }
 
-std::uint32_t Crc32(const std::uint8_t *data, std::size_t size) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> values{};
-        for (std::uint32_t n = 0; n < values.size(); ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            values[n] = c;
-        }
-        return values;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-// A PNG chunk is its length, its type, its data and a checksum of the type and data, which a
-// browser checks: a changed chunk gets its checksum made again.
-void UprightPng(std::vector<std::uint8_t> &bytes) {
-    std::size_t at = 8;
-    while (at + 12 <= bytes.size()) {
-        const std::uint64_t length = BigEndian32(&bytes[at]);
-        const std::size_t start = at + 8;
-        if (length > bytes.size() - start - 4 || std::memcmp(&bytes[at + 4], "IEND", 4) == 0)
-            break;
-        const std::size_t end = start + static_cast<std::size_t>(length);
-        if (std::memcmp(&bytes[at + 4], "eXIf", 4) == 0) {
-            // The chunk holds the TIFF structure itself; some writers put JPEG's header first.
-            const std::size_t tiff =
-                StartsWithExifHeader(bytes, start, end) ? start + kExifHeader.size() : start;
-            if (SetUpright(bytes, tiff, end)) {
-                const std::uint32_t crc = Crc32(&bytes[at + 4], end - (at + 4));
-                for (int i = 0; i < 4; ++i)
-                    bytes[end + static_cast<std::size_t>(i)] =
-                        static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-            }
-        }
-        at = end + 4;
-    }
-}
-
 } // namespace
 
 BrowserCopy MakeBrowserCopy(const std::uint8_t *data, std::size_t size, PictureKind kind) {
@@ -136,13 +90,6 @@ BrowserCopy MakeBrowserCopy(const std::uint8_t *data, std::size_t size, PictureK
     const std::vector<std::uint8_t> &bytes = copy.bytes;
     if (kind == PictureKind::Jpeg) {
         copy.orientation = UprightJpeg(copy.bytes, copy);
-    } else if (kind == PictureKind::Png) {
-        UprightPng(copy.bytes);
-        // The signature, then IHDR's length and type, then its width and height.
-        if (bytes.size() >= 24) {
-            copy.declaredWidth = BigEndian32(&bytes[16]);
-            copy.declaredHeight = BigEndian32(&bytes[20]);
-        }
     } else if (kind == PictureKind::Gif && bytes.size() >= 10) {
         // The logical screen, which the first frame is drawn on.
         copy.declaredWidth = bytes[6] | bytes[7] << 8;

@@ -19,11 +19,11 @@ struct BrowserCopy {
     std::int64_t declaredHeight = 0;
 };
 
-// The file with every Exif orientation in it (a JPEG's APP1 segments, a PNG's eXIf chunks) set
-// to upright, their checksums made again: Chromium turns a picture by its orientation even when
-// asked not to, and the conversion reads a picture as stored. `orientation` is the one our JPEG
-// decoder turns a whole picture by, the first Exif segment's; a PNG's is left aside, as our PNG
-// decoder leaves it. PNG, GIF and JPEG headers give the declared size.
+// The file with every Exif orientation in a JPEG's APP1 segments set to upright: Chromium turns
+// a picture by its orientation even when asked not to, and the conversion reads a picture as
+// stored. `orientation` is the one our JPEG decoder turns a whole picture by, the first Exif
+// segment's. GIF and JPEG headers give the declared size. PNG never reaches the browser: the
+// engine decodes it, leaving its eXIf chunk aside as velabrin-convert does.
 BrowserCopy MakeBrowserCopy(const std::uint8_t *data, std::size_t size, PictureKind kind);
 
 } // namespace velabrin

@@ -9,11 +9,13 @@
 #include "conversion_request.h"
 #include "display_layout.h"
 #include "display_picture.h"
+#include "icon_decoder.h"
 #include "picture_builder.h"
 #include "picture_kind.h"
 #include "picture_limits.h"
 #include "picture_preparation.h"
 #include "picture_surface.h"
+#include "png_decoder.h"
 #include "sample_picture.h"
 #include "table_names.h"
 
@@ -86,6 +88,49 @@ PictureKind KindFromPage(int kind) {
     return kind >= 0 && kind < static_cast<int>(PictureKind::Unknown)
                ? static_cast<PictureKind>(kind)
                : PictureKind::Unknown;
+}
+
+// What engine.js reads from vb_layout, in this order.
+struct PageLayout {
+    std::int32_t surfaceWidth = PictureSurface::Width;
+    std::int32_t surfaceHeight = PictureSurface::Height;
+    // Pictures drawn one column wider, as the help asks, are right too.
+    std::int32_t drawnWidth = kDrawnWidth;
+    std::int32_t displayWidth = kDisplayWidth;
+    std::int32_t displayHeight = kDisplayHeight;
+    std::int32_t bankCount = kBankCount;
+    std::int32_t bankRows = kBankRows;
+    std::int32_t bankColumns = kBankColumns;
+    std::int32_t skippedRow = kSkippedRow;
+    std::int32_t codeSizeLimit = static_cast<std::int32_t>(kCodeSizeLimit);
+};
+
+// The kinds our own decoders read in the page too, as in velabrin-convert: bitmaps, PNG (whose
+// 16-bit samples a browser rounds another way) and icons, which hold bitmaps and PNG. The
+// browser decodes the others.
+bool DecodesItself(PictureKind kind) {
+    return kind == PictureKind::Bitmap || kind == PictureKind::Png || kind == PictureKind::Icon;
+}
+
+// What the page reads: the kinds above and whatever the browser decodes besides.
+constexpr char kUnknownKindReason[] =
+    "não é uma imagem que esta página leia (bitmap BMP, PNG, GIF, JPEG, ícone, ou outro tipo "
+    "que o navegador decodifique, como WebP)";
+
+std::optional<LoadFailure> DecodeItself(ByteSource &source, PictureKind kind, PixelSink &sink) {
+    switch (kind) {
+    case PictureKind::Bitmap:
+        return DecodeBitmap(source, sink);
+    case PictureKind::Png:
+        return DecodePng(source, sink);
+    case PictureKind::Icon:
+        return DecodeIcon(source, sink);
+    case PictureKind::Gif:
+    case PictureKind::Jpeg:
+    case PictureKind::Unknown:
+        break;
+    }
+    return LoadFailure{BitmapError::UnknownPictureKind, kUnknownKindReason};
 }
 
 // The browser decodes a picture whole to hand over even its corner: up to what the preparation
@@ -164,10 +209,24 @@ EMSCRIPTEN_KEEPALIVE int vb_kind(const std::uint8_t *data, std::size_t size) {
     return static_cast<int>(SniffPictureKind(source));
 }
 
+// The display's layout from the core's own numbers, so that the page types none of them again.
+EMSCRIPTEN_KEEPALIVE const PageLayout *vb_layout() {
+    static const PageLayout layout;
+    return &layout;
+}
+
+EMSCRIPTEN_KEEPALIVE const char *vb_code_too_large_reason() {
+    return kCodeTooLargeReason;
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_decodes_itself(int kind) {
+    return DecodesItself(KindFromPage(kind)) ? 1 : 0;
+}
+
 // Content the browser could not decode either: code this program wrote is most often meant for
 // reading back.
 EMSCRIPTEN_KEEPALIVE int vb_why_unknown(const char *data, std::size_t size) {
-    std::string reason = UnknownKindFailure().reason;
+    std::string reason = kUnknownKindReason;
     if (size <= kCodeSizeLimit && ReadCode(Text(data, size)).problem != CodeReading::Problem::Code)
         reason += "; é código do Velabrin: para ler a imagem dele, use Ler código";
     return Fail(std::move(reason));
@@ -178,12 +237,16 @@ EMSCRIPTEN_KEEPALIVE int vb_load_sample() {
     return Show(loaded.takePicture());
 }
 
-EMSCRIPTEN_KEEPALIVE int vb_load_bitmap(const std::uint8_t *data, std::size_t size) {
-    LoadResult loaded = DecodeBitmap(data, size);
-    if (!loaded)
-        return Fail(loaded.reason());
-    SetPictureSize(loaded.picture().width(), loaded.picture().height());
-    return Show(loaded.takePicture());
+// A picture of a kind the engine decodes itself, as velabrin-convert converts it.
+EMSCRIPTEN_KEEPALIVE int vb_load_picture(const std::uint8_t *data, std::size_t size) {
+    MemoryByteSource source(data, size);
+    const PictureKind kind = SniffPictureKind(source);
+    PictureBuilder builder(PictureExtent::SurfaceCorner, kind);
+    if (auto failure = DecodeItself(source, kind, builder))
+        return Fail(std::move(failure->reason));
+    Picture picture = builder.take();
+    SetPictureSize(picture.width(), picture.height());
+    return Show(std::move(picture));
 }
 
 EMSCRIPTEN_KEEPALIVE void vb_set_prepare(int fill, int threshold) {
@@ -191,13 +254,15 @@ EMSCRIPTEN_KEEPALIVE void vb_set_prepare(int fill, int threshold) {
         PrepareOptions{fill != 0, threshold < 0 ? std::nullopt : std::optional<int>(threshold)};
 }
 
-EMSCRIPTEN_KEEPALIVE int vb_prepare_bitmap(const std::uint8_t *data, std::size_t size) {
+// A picture of a kind the engine decodes itself, as velabrin-convert --prepare prepares it.
+EMSCRIPTEN_KEEPALIVE int vb_prepare_picture(const std::uint8_t *data, std::size_t size) {
     Engine &engine = State();
-    PicturePreparation preparation(engine.prepare, PictureKind::Bitmap);
     MemoryByteSource source(data, size);
-    if (auto failure = DecodeBitmap(source, preparation))
+    const PictureKind kind = SniffPictureKind(source);
+    PicturePreparation preparation(engine.prepare, kind);
+    if (auto failure = DecodeItself(source, kind, preparation))
         return Fail(std::move(failure->reason));
-    // A bitmap is never turned: its stored size is the one it is seen at.
+    // Our decoders of these kinds turn no picture: its stored size is the one it is seen at.
     SetPictureSize(preparation.keptColumns(), preparation.keptRows());
     return ShowPrepared(preparation.result());
 }
@@ -366,7 +431,10 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
         break;
     case CodeReading::Problem::Code:
         engine.line = reading.line;
-        Fail(reading.reason);
+        // The page's own hint, in the words of its "Ler código".
+        Fail(reading.notText ? reading.reason + ": \"Ler código\" lê o código C ou Assembler que "
+                                                "o Velabrin gera"
+                             : reading.reason);
         return kCodeProblem;
     case CodeReading::Problem::SeveralPictures:
         for (const std::string &each : reading.names) {
@@ -390,7 +458,7 @@ EMSCRIPTEN_KEEPALIVE int vb_decoded_picture() {
     Engine &engine = State();
     if (engine.decodedBitmap.empty())
         return Fail("nenhum código foi lido");
-    return vb_load_bitmap(engine.decodedBitmap.data(), engine.decodedBitmap.size());
+    return vb_load_picture(engine.decodedBitmap.data(), engine.decodedBitmap.size());
 }
 
 } // extern "C"

@@ -19,11 +19,16 @@ class CommandLine:
         self._cache = {}
         self._count = 0
 
-    def _call(self, arguments):
-        key = tuple(arguments)
+    def _call(self, arguments, stdin=None):
+        key = (tuple(arguments), stdin)
         if key not in self._cache:
-            done = subprocess.run([self.program, *arguments], capture_output=True, timeout=60,
-                                  cwd=self.work)
+            given = open(stdin, "rb") if stdin else None
+            try:
+                done = subprocess.run([self.program, *arguments], capture_output=True,
+                                      timeout=60, cwd=self.work, stdin=given)
+            finally:
+                if given:
+                    given.close()
             self._cache[key] = done
         return self._cache[key]
 
@@ -36,6 +41,10 @@ class CommandLine:
                 done.stderr.decode(errors="replace")))
         return done.stdout
 
+    def fails(self, arguments):
+        """Whether a run refuses what it was given."""
+        return self._call(arguments).returncode != 0
+
     def output_file(self, arguments, suffix=".bmp"):
         """Bytes a run writes with -o, for --decode and --prepare."""
         self._count += 1
@@ -44,9 +53,10 @@ class CommandLine:
         with open(out, "rb") as written:
             return written.read()
 
-    def failure(self, arguments, path):
-        """(line or None, reason) of a run that must fail on path."""
-        done = self._call(arguments)
+    def failure(self, arguments, path, stdin=None):
+        """(line or None, reason) of a run that must fail on path (the standard input's name
+        when it reads the file stdin)."""
+        done = self._call(arguments, stdin)
         message = done.stderr.decode()
         if done.returncode != 1:
             raise CommandFailed("%s %s was expected to fail with exit 1, got %d: %r" % (

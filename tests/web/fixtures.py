@@ -56,6 +56,19 @@ def png(width, height, pixel, alpha=False, extra_chunks=()):
     return b"\x89PNG\r\n\x1a\n" + b"".join(chunks)
 
 
+def png_16bit(width, height, pixel):
+    """A 16-bit RGB PNG; pixel(x, y) gives (r, g, b), each from 0 to 65535."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(struct.pack(">HHH", *pixel(x, y)))
+    ihdr = struct.pack(">IIBBBBB", width, height, 16, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + b"".join([
+        _png_chunk(b"IHDR", ihdr), _png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)),
+        _png_chunk(b"IEND", b"")])
+
+
 def exif_orientation(orientation, big_endian=False, long_value=False):
     """A TIFF structure whose first directory holds only an orientation tag, as SHORT or LONG."""
     order = ">" if big_endian else "<"
@@ -106,6 +119,16 @@ def alpha_pixel(x, y):
     if x >= 66:
         colour = (0, 0, 0) if (x + y) % 3 else (255, 255, 255)
     return colour + (alpha,)
+
+
+def sixteen_bit_pixel(x, y):
+    """16-bit samples where rounding (v × 255 / 65535, as our decoder reads them) and a browser's
+    truncation (v >> 8) part on the edges above: blue 200 is 1 rounded but 0 truncated, blue 450
+    is 2 rounded but 1 truncated. A colour between dark and light takes the pixel above, so each
+    such row lies under a row of the other side, and every pixel in it turns."""
+    if x < WIDTH // 2:
+        return (0, 0, 200) if y % 2 else (65535, 65535, 65535)
+    return (0, 0, 450) if y % 2 else (0, 0, 0)
 
 
 def gamma_pixel(x, y):
@@ -179,6 +202,8 @@ class Fixtures:
                                                             alpha=True))
         self.gamma_png = self.write("gama_linear.png", png(
             WIDTH, HEIGHT, gamma_pixel, extra_chunks=[(b"gAMA", struct.pack(">I", 100000))]))
+        self.sixteen_bit_png = self.write("16_bits.png", png_16bit(WIDTH, HEIGHT,
+                                                                    sixteen_bit_pixel))
         self.prepare_alpha_png = self.write("rampa_transparente.png", png(
             120, 70, gradient_alpha_pixel, alpha=True))
         # Conversion reads a JPEG as stored, preparation as it is meant to be seen.

@@ -121,6 +121,30 @@ class Page:
     def reason(self):
         return self.text_of("motivo")
 
+    def answer_seen(self):
+        """Where #mensagem is in the window, and how a screen reader hears it change."""
+        return self.js("""
+            const e = document.getElementById('mensagem');
+            const r = e.getBoundingClientRect();
+            const region = e.closest('[aria-live], [role="status"], [role="alert"]');
+            const roles = {status: 'polite', alert: 'assertive'};
+            return {text: e.textContent.trim(), top: r.top, bottom: r.bottom, left: r.left,
+                    right: r.right, width: innerWidth, height: innerHeight,
+                    live: region ? region.getAttribute('aria-live') ||
+                                   roles[region.getAttribute('role')] : null};""")
+
+    def selection(self, element_id):
+        """(selected text, whether its first line shows in the field, whether it has the focus)."""
+        return self.js("""
+            const e = document.getElementById(arguments[0]);
+            const before = e.value.slice(0, e.selectionStart).split('\\n').length - 1;
+            const style = getComputedStyle(e);
+            const lineHeight = parseFloat(style.lineHeight);
+            const top = parseFloat(style.paddingTop) + before * lineHeight;
+            const shown = top >= e.scrollTop && top + lineHeight <= e.scrollTop + e.clientHeight;
+            return [e.value.slice(e.selectionStart, e.selectionEnd), shown,
+                    document.activeElement === e];""", element_id)
+
     # Waiting.
 
     def open(self):
@@ -463,6 +487,12 @@ class Page:
             out.write(base64.b64decode(shot["data"]))
         self.browser.cdp("Emulation.setDeviceMetricsOverride", metrics)
         return seen
+
+    def emulate_window(self, width, height, mobile):
+        """The page in a window of width x height CSS pixels, as a phone shows it when mobile."""
+        self.browser.cdp("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile})
+        self.next_frame()
 
     def next_frame(self):
         self.driver.execute_async_script("""

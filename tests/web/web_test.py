@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import fixtures  # noqa: E402
 from command_line import CommandLine  # noqa: E402
 from fixtures import Fixtures  # noqa: E402
 
@@ -36,7 +37,14 @@ except ImportError as error:  # reported by setUpModule, so that the run says wh
 # points elsewhere. Without it, the cases that read its files are skipped and say so.
 BMPSUITE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                          "..", "shared", "bmpsuite"))
+# PngSuite as Debian's golang-1.19-src carries it (make web-test-deps installs it); --pngsuite
+# points elsewhere. Without it, the cases that read its files are skipped and say so.
+PNGSUITE = "/usr/share/go-1.19/src/image/png/testdata/pngsuite"
 ARGUMENTS = None
+
+# The page reads more kinds than the command line, through the browser, and says so.
+PAGE_UNKNOWN_KIND = ("não é uma imagem que esta página leia (bitmap BMP, PNG, GIF, JPEG, ícone, "
+                     "ou outro tipo que o navegador decodifique, como WebP)")
 
 
 class Session:
@@ -332,7 +340,17 @@ class CodeTest(PageTest):
                     self.page.convert()
                 message = self.page.message()
                 self.assertIn(reason, message, "#mensagem for the name %r" % name)
+                # The code shown is the earlier choices': it must not leave the page as if it
+                # were these, and the reason stays in sight.
+                for button in ("copiar", "baixar"):
+                    self.assertFalse(self.page.el(button).is_enabled(),
+                                     "#%s enabled while the name %r is refused" % (button, name))
+                self.assertEqual(self.page.message(), message, "#mensagem after a moment")
         self.page.set_options()
+        self.page.convert()
+        for button in ("copiar", "baixar"):
+            self.assertTrue(self.page.el(button).is_enabled(),
+                            "#%s enabled once the name is fine again" % button)
 
     def test_options_that_do_not_apply_are_disabled(self):
         self.page.set_options()
@@ -349,6 +367,75 @@ class CodeTest(PageTest):
         self.page.set_options()
 
 
+class PictureSizeTest(PageTest):
+    def test_the_size_a_picture_is_told(self):
+        corner = ("a conversão lê só o canto superior esquerdo (o que faltar fica branco). Para "
+                  "ajustá-la ao LCD, marque Preparar.")
+        cases = [  # label, width, height, what #mensagem says after the file's name
+            ("do tamanho da imagem", 84, 49, "imagem de 84 × 49 pixels convertida."),
+            ("uma coluna a mais, como a ajuda pede", 85, 49, "imagem de 85 × 49 pixels convertida."),
+            ("duas colunas a mais", 86, 49, "a imagem tem 86 × 49 pixels, não 84 × 49; " + corner),
+            ("do tamanho do LCD", 84, 48, "a imagem tem 84 × 48 pixels, não 84 × 49; " + corner),
+        ]
+        self.page.set_options()
+        for label, width, height, words in cases:
+            with self.subTest(case=label):
+                path = self.fx.write("tamanho_%dx%d.bmp" % (width, height),
+                                     fixtures.bmp_1bit(width, height, fixtures.busy_dark))
+                self.page.load_picture(path)
+                self.assertEqual(self.page.message(), "%s: %s" % (os.path.basename(path), words),
+                                 "#mensagem after loading it")
+                self.check_code(self.cli.run([path]), ways=("copiar",))
+
+
+class PngTest(PageTest):
+    """PNG goes through our own decoder in the page too, so that every PngSuite file gives the
+    command line's code, prepared bitmap or reason (a browser rounds 16-bit samples another
+    way)."""
+
+    def cases(self):
+        cases = [("16 bits entre truncar e arredondar (gerado)", self.fx.sixteen_bit_png)]
+        if not os.path.isdir(PNGSUITE):
+            return cases + [("PngSuite", None)]
+        return cases + [(name, os.path.join(PNGSUITE, name))
+                        for name in sorted(os.listdir(PNGSUITE)) if name.endswith(".png")]
+
+    def require(self, path):
+        if path is None:
+            self.skipTest("PngSuite is not at %s: Debian's golang-1.19-src carries it (make "
+                          "web-test-deps), or --pngsuite PATH" % PNGSUITE)
+
+    def test_every_file_converts_as_the_command_line(self):
+        self.page.set_options()
+        for label, path in self.cases():
+            with self.subTest(case=label):
+                self.require(path)
+                if self.cli.fails([path]):
+                    self.check_load_failure(path)
+                    continue
+                self.page.load_picture(path)
+                self.check_code(self.cli.run([path]), ways=("copiar",))
+
+    def test_every_file_prepares_as_the_command_line(self):
+        try:
+            self.page.set_checked("preparar", True)
+            for number, (label, path) in enumerate(self.cases()):
+                with self.subTest(case=label):
+                    self.require(path)
+                    flags = ["--prepare", "-o", self.fx.path("png_%d.bmp" % number), path]
+                    if self.cli.fails(flags):
+                        self.check_load_failure(path, self.cli.failure(flags, path)[1])
+                        continue
+                    self.page.load_picture(path)
+                    name, got = self.page.download("baixar-preparada")
+                    self.assertSameBytes(self.cli.output_file(["--prepare", path]), got,
+                                         "the bitmap #baixar-preparada saved (%s)" % name)
+                    self.assertEqual(name, stem(path) + "_84x49.bmp",
+                                     "name of the file #baixar-preparada saved")
+        finally:
+            self.page.set_checked("preparar", False)
+
+
 class LoadFailureTest(PageTest):
     def test_broken_files_give_the_command_line_reason(self):
         bad = []
@@ -360,30 +447,36 @@ class LoadFailureTest(PageTest):
                 "rgb16-880", "rletopdown", "shortfile")]
             bad += [os.path.join(BMPSUITE, "q", name + ".bmp") for name in (
                 "pal1huffmsb", "rgb24jpeg", "rgb24png", "rgb24rle24", "rgba64")]
-        bad += [self.fx.cut_header, self.fx.cut_pixels, self.fx.text]
+        bad += [self.fx.cut_header, self.fx.cut_pixels]
         for path in bad:
             with self.subTest(case=os.path.relpath(path, BMPSUITE) if path.startswith(
                     BMPSUITE) else os.path.basename(path)):
                 self.check_load_failure(path)
 
-    def test_pictures_too_large_to_decode_are_refused_from_their_header(self):
-        # The browser decodes a picture whole even for its corner, so the page refuses what the
-        # command line's preparation refuses, before asking the browser for anything.
-        for path in (self.fx.huge_png, self.fx.huge_gif):
-            _, reason = self.cli.failure(["--prepare", "-o", self.fx.path("nada.bmp"), path],
-                                         path)
+    def test_pictures_too_large_to_decode_are_refused_as_the_command_line_does(self):
+        # The browser decodes a picture whole even for its corner, so the page refuses a GIF
+        # that the command line's preparation refuses before asking the browser for anything.
+        # Our own decoder reads a PNG's corner, as the command line's conversion does.
+        prepared = ["--prepare", "-o", self.fx.path("nada.bmp")]
+        for path, conversion in ((self.fx.huge_png, []), (self.fx.huge_gif, prepared)):
             for prepare in (False, True):
                 with self.subTest(case=os.path.basename(path), preparar=prepare):
+                    _, reason = self.cli.failure((prepared if prepare else conversion) + [path],
+                                                 path)
                     self.page.set_checked("preparar", prepare)
                     self.check_load_failure(path, reason)
         self.page.set_checked("preparar", False)
 
-    def test_code_loaded_as_a_picture_points_to_reading_it(self):
-        # The command line's hint names its option; the page's must name its own button.
-        _, reason = self.cli.failure([self.fx.code_as_picture], self.fx.code_as_picture)
+    def test_content_of_no_kind_names_what_the_page_reads(self):
+        # The command line's hint names its option; the page's names its own button.
         button = self.page.text_of("ler-codigo")
-        self.assertIn("--decode", reason)
-        self.check_load_failure(self.fx.code_as_picture, reason.replace("--decode", button))
+        for label, path, reason in (
+                ("texto", self.fx.text, PAGE_UNKNOWN_KIND),
+                ("código do Velabrin", self.fx.code_as_picture,
+                 PAGE_UNKNOWN_KIND + "; é código do Velabrin: para ler a imagem dele, use " +
+                 button)):
+            with self.subTest(case=label):
+                self.check_load_failure(path, reason)
 
 
 class DecodeTest(PageTest):
@@ -461,8 +554,41 @@ class DecodeTest(PageTest):
                     ["--decode", "-o", os.path.join(self.fx.folder, "nada.bmp"), path], path)
                 self.assertIsNotNone(line, "velabrin-convert gave no line for " + label)
                 self.read_code(text)
-                self.assertEqual(self.page.reason(), "linha %d: %s" % (line, reason),
-                                 "#motivo (#mensagem: %r)" % self.page.message())
+                self.check_line_shown(text, line, reason)
+        with self.subTest(case="arquivo cortado, com CR LF"):
+            # The file's own text is read, CR LF and all, while the box shows LF.
+            text = c_code[:len(c_code) // 2]
+            path = self.write_code("quebrado.h", text.encode())
+            line, reason = self.cli.failure(
+                ["--decode", "-o", os.path.join(self.fx.folder, "nada.bmp"), path], path)
+            self.page.load_picture(path, input_id="arquivo-codigo")
+            self.check_line_shown(text, line, reason)
+        with self.subTest(case="arquivo que não é texto"):
+            # The reader says what is wrong; the hint is each front end's, in its own words.
+            path = self.write_code("binario.h", b"char const grafico1[84]={0x0,\0};\n")
+            line, reason = self.cli.failure(
+                ["--decode", "-o", os.path.join(self.fx.folder, "nada.bmp"), path], path)
+            self.page.load_picture(path, input_id="arquivo-codigo")
+            self.assertEqual(self.page.reason(),
+                             "linha %d: %s" % (line, reason.replace("--decode", '"Ler código"')))
+
+    def check_line_shown(self, text, line, reason):
+        """The reason names the line, and the line is selected and in view in the box."""
+        self.assertEqual(self.page.reason(), "linha %d: %s" % (line, reason),
+                         "#motivo (#mensagem: %r)" % self.page.message())
+        selected, shown, focused = self.page.selection("codigo-lido")
+        self.assertEqual(selected, text.split("\n")[line - 1].rstrip("\r"),
+                         "the text selected in #codigo-lido")
+        self.assertTrue(shown, "line %d is scrolled into #codigo-lido's view" % line)
+        self.assertTrue(focused, "#codigo-lido has the focus, to mend the line")
+
+    def test_a_code_file_too_large_gives_the_reader_reason(self):
+        path = self.write_code("grande.h", b"/* nada */\n" * (1024 * 1024 // 11 + 1))
+        # The reader's own reason, as the command line gives it for a text it reads whole.
+        _, reason = self.cli.failure(["--decode", "-o", self.fx.path("nada.bmp"), "-"],
+                                     "entrada padrão", stdin=path)
+        self.page.load_picture(path, input_id="arquivo-codigo")
+        self.assertEqual(self.page.message(), "grande.h: " + reason, "#mensagem")
 
     def test_several_pictures_offer_each_name(self):
         for label, flags in (("C", []), ("asm", ["--asm"])):
@@ -574,6 +700,71 @@ class LayoutTest(PageTest):
         finally:
             self.page.reset_emulation()
 
+    def test_answers_show_where_the_user_is_on_a_phone(self):
+        page = self.page
+        page.load_picture(self.fx.busy)
+        page.set_options()
+        page.convert()
+        expected = self.cli.run([self.fx.busy])
+        _, refused = self.cli.failure([self.fx.cut_header], self.fx.cut_header)
+
+        def scroll_to(element_id):
+            page.js("document.getElementById(arguments[0]).scrollIntoView({block: 'center'});",
+                    element_id)
+
+        def paste_nothing():
+            # Text on the clipboard and the focus on no field: no picture to paste.
+            page.write_clipboard_text("só texto")
+            scroll_to("ler-codigo")
+            page.js("document.activeElement && document.activeElement.blur();")
+            page.act("Ctrl+V", lambda: page.press(Keys.CONTROL, "v"))
+
+        cases = [  # label, what the user does, the answer's start, how it is announced
+            ("Copiar código", lambda: page.copy(),
+             "Código copiado (%d linhas" % expected.count(b"\n"), "polite"),
+            ("Baixar", lambda: page.download("baixar"),
+             "ruido.h baixado (%s bytes)" % "{:,}".format(len(expected)).replace(",", "."),
+             "polite"),
+            ("arquivo recusado", lambda: (scroll_to("abrir-imagem"),
+                                          page.load_picture(self.fx.cut_header)),
+             "cortado_no_cabecalho.bmp: " + refused, "assertive"),
+            ("colar sem imagem", paste_nothing,
+             "Não há imagem na área de transferência para colar.", "assertive"),
+        ]
+        try:
+            page.emulate_window(390, 844, mobile=True)
+            for label, action, start, live in cases:
+                with self.subTest(case=label):
+                    action()
+                    seen = page.answer_seen()
+                    self.assertTrue(seen["text"].startswith(start),
+                                    "#mensagem is %r, not the answer" % seen["text"])
+                    self.assertTrue(0 <= seen["top"] and seen["bottom"] <= seen["height"] and
+                                    0 <= seen["left"] and seen["right"] <= seen["width"],
+                                    "#mensagem is out of the %dx%d window: %r" % (
+                                        seen["width"], seen["height"], seen))
+                    self.assertEqual(seen["live"], live, "how #mensagem is announced")
+        finally:
+            page.reset_emulation()
+
+    def test_the_code_is_at_hand_on_a_phone_and_fills_its_column_when_wide(self):
+        page = self.page
+        page.open()
+        try:
+            page.emulate_window(390, 844, mobile=True)
+            top = page.js("return document.getElementById('codigo').getBoundingClientRect().top"
+                          " + scrollY;")
+            self.assertLess(top, 844, "#codigo starts below the first screen on a phone")
+            page.emulate_window(1280, 900, mobile=False)
+            code, options = page.js("""
+                const bottom = selector => document.querySelector(selector)
+                    .getBoundingClientRect().bottom;
+                return [bottom('.bloco-codigo'), bottom('.bloco-opcoes')];""")
+            self.assertAlmostEqual(code, options, delta=1,
+                                   msg="the code's column ends with the options beside it")
+        finally:
+            page.reset_emulation()
+
     def tab_to(self, wanted, limit=80):
         """Presses Tab until the focus is on an element wanted() accepts; the elements seen."""
         seen = []
@@ -644,7 +835,8 @@ class NetworkTest(PageTest):
         self.assertEqual(strays, [], "requests other than the page itself")
 
 
-ORDER = (CodeTest, LoadFailureTest, DecodeTest, PrepareTest, LayoutTest, NetworkTest)
+ORDER = (CodeTest, PictureSizeTest, PngTest, LoadFailureTest, DecodeTest, PrepareTest, LayoutTest,
+         NetworkTest)
 
 
 def load_tests(loader, standard_tests, pattern):
@@ -660,16 +852,19 @@ def require_bmpsuite(test):
         test.skipTest("the public BMP suite is not at %s (--bmpsuite PATH)" % BMPSUITE)
 
 
+
 def main():
-    global ARGUMENTS, BMPSUITE
+    global ARGUMENTS, BMPSUITE, PNGSUITE
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--page", required=True, help="build-web/velabrin.html")
     parser.add_argument("--convert", required=True, help="the native velabrin-convert")
     parser.add_argument("--screenshots", required=True, help="folder for the four screenshots")
     parser.add_argument("--keep", action="store_true", help="keep the fixtures and downloads")
     parser.add_argument("--bmpsuite", default=BMPSUITE, help="the public BMP suite's folder")
+    parser.add_argument("--pngsuite", default=PNGSUITE, help="PngSuite's folder")
     ARGUMENTS, rest = parser.parse_known_args()
     BMPSUITE = os.path.abspath(ARGUMENTS.bmpsuite)
+    PNGSUITE = os.path.abspath(ARGUMENTS.pngsuite)
     program = unittest.main(module=__name__, argv=[sys.argv[0]] + rest, exit=False,
                             verbosity=2)
     result = program.result

@@ -5,19 +5,23 @@
 const PICTURE_KINDS = Object.freeze({ bitmap: 0, png: 1, gif: 2, jpeg: 3, icon: 4, unknown: 5 });
 const PURPOSE_CONVERSION = 0;
 const PURPOSE_PREPARATION = 1;
-const SURFACE_WIDTH = 84;
-const SURFACE_HEIGHT = 49;
-const BANK_COUNT = 6;
-const BANK_COLUMNS = 84;
-const CODE_SIZE_LIMIT = 1024 * 1024;
 const DECODE_OUTCOMES = Object.freeze({ decoded: 0, code: 1, severalPictures: 2, unknownName: 3 });
 
 const utf8Encoder = new TextEncoder();
 const utf8Decoder = new TextDecoder('utf-8');
 
+// The fields of vb_layout's PageLayout, 32-bit each, in their order.
+const LAYOUT_FIELDS = ['surfaceWidth', 'surfaceHeight', 'drawnWidth', 'displayWidth', 'displayHeight',
+                       'bankCount', 'bankRows', 'bankColumns', 'skippedRow', 'codeSizeLimit'];
+
 class VelabrinEngine {
     constructor(module) {
         this.module = module;
+        // The display's numbers as the core states them, read once.
+        const at = VelabrinEngine.address(module._vb_layout()) / 4;
+        const numbers = new Int32Array(module.HEAPU8.buffer).subarray(at, at + LAYOUT_FIELDS.length);
+        this.layout = Object.freeze(Object.fromEntries(LAYOUT_FIELDS.map((field, i) => [field, numbers[i]])));
+        this.codeTooLargeReason = this.cString(module._vb_code_too_large_reason());
     }
 
     static async start() {
@@ -83,7 +87,7 @@ class VelabrinEngine {
     // this program wrote, the engine says so and points to Ler código; code is never larger than
     // the code reader's limit, so a large file is not copied in only to hear the plain phrase.
     whyUnknown(bytes) {
-        const code = bytes.length > CODE_SIZE_LIMIT ? new Uint8Array(0) : bytes;
+        const code = bytes.length > this.layout.codeSizeLimit ? new Uint8Array(0) : bytes;
         this.withBytes(code, (pointer, size) => this.module._vb_why_unknown(pointer, size));
         return this.reason();
     }
@@ -102,18 +106,24 @@ class VelabrinEngine {
         return this.outcome(this.module._vb_load_sample());
     }
 
-    loadBitmap(bytes) {
+    // Whether the engine reads pictures of this kind with our own decoders, as the command line
+    // does, rather than take the browser's pixels.
+    decodesItself(kind) {
+        return this.module._vb_decodes_itself(kind) === 1;
+    }
+
+    loadPicture(bytes) {
         return this.outcome(this.withBytes(bytes, (pointer, size) =>
-            this.module._vb_load_bitmap(pointer, size)));
+            this.module._vb_load_picture(pointer, size)));
     }
 
     setPrepare(fill, threshold) {
         this.module._vb_set_prepare(fill ? 1 : 0, threshold === null ? -1 : threshold);
     }
 
-    prepareBitmap(bytes) {
+    preparePicture(bytes) {
         return this.outcome(this.withBytes(bytes, (pointer, size) =>
-            this.module._vb_prepare_bitmap(pointer, size)));
+            this.module._vb_prepare_picture(pointer, size)));
     }
 
     preparedBitmap() {
@@ -169,11 +179,12 @@ class VelabrinEngine {
     }
 
     surfaceRgba() {
-        return this.copyOut(this.module._vb_surface_rgba(), SURFACE_WIDTH * SURFACE_HEIGHT * 4);
+        const { surfaceWidth, surfaceHeight } = this.layout;
+        return this.copyOut(this.module._vb_surface_rgba(), surfaceWidth * surfaceHeight * 4);
     }
 
     displayBytes() {
-        return this.copyOut(this.module._vb_display_bytes(), BANK_COUNT * BANK_COLUMNS);
+        return this.copyOut(this.module._vb_display_bytes(), this.layout.bankCount * this.layout.bankColumns);
     }
 
     decode(text, name, invert) {

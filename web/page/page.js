@@ -52,6 +52,8 @@ const LCD_OFF = [160, 173, 146];
 const LCD_ON = [31, 40, 28];
 
 let engine = null;
+// The display's numbers, from the engine once it runs (VelabrinEngine.layout).
+let layout = null;
 
 const state = {
     // The last picture file opened, kept whole so that changing how it is prepared reads it
@@ -97,7 +99,7 @@ function act(work, key = null) {
                 return;
             await work();
         } catch (error) {
-            say(`Algo deu errado nesta página: ${failureWords(error)}`);
+            say(`Algo deu errado nesta página: ${failureWords(error)}`, 'erro');
         } finally {
             updateControls();
             bumpVersion();
@@ -126,7 +128,13 @@ function failureWords(error) {
     return error && error.message ? error.message : String(error);
 }
 
-function say(text) {
+// The one answer to what the user did, kept in view at the window's foot wherever they are on
+// the page, and read out by screen readers: as soon as they pause for news, at once for a
+// refusal or a failure.
+function say(text, tone = 'aviso') {
+    const failure = tone === 'erro';
+    ui.message.setAttribute('aria-live', failure ? 'assertive' : 'polite');
+    ui.message.classList.toggle('erro', failure);
     ui.message.textContent = text;
 }
 
@@ -175,6 +183,20 @@ function sizeWords(size) {
     return `${size.width} × ${size.height}`;
 }
 
+function surfaceWords() {
+    return sizeWords({ width: layout.surfaceWidth, height: layout.surfaceHeight });
+}
+
+function displayWords() {
+    return sizeWords({ width: layout.displayWidth, height: layout.displayHeight });
+}
+
+// Pictures drawn one column wider, as the help asks, are right too: that column is never read.
+function fitsTheSurface(size) {
+    return (size.width === layout.surfaceWidth || size.width === layout.drawnWidth) &&
+           size.height === layout.surfaceHeight;
+}
+
 function pictureWords(name, size, prepare) {
     if (prepare) {
         const what = size ? `imagem de ${sizeWords(size)} pixels` : 'imagem';
@@ -182,9 +204,9 @@ function pictureWords(name, size, prepare) {
     }
     if (!size)
         return `${name}: imagem convertida.`;
-    if (size.width === SURFACE_WIDTH && size.height === SURFACE_HEIGHT)
+    if (fitsTheSurface(size))
         return `${name}: imagem de ${sizeWords(size)} pixels convertida.`;
-    return `${name}: a imagem tem ${sizeWords(size)} pixels, não ${SURFACE_WIDTH} × ${SURFACE_HEIGHT}; ` +
+    return `${name}: a imagem tem ${sizeWords(size)} pixels, não ${surfaceWords()}; ` +
            'a conversão lê só o canto superior esquerdo (o que faltar fica branco). ' +
            'Para ajustá-la ao LCD, marque Preparar.';
 }
@@ -214,9 +236,12 @@ function updateControls() {
     ui.name.setAttribute('aria-invalid', problem === '' ? 'false' : 'true');
 
     const haveCode = state.code !== null;
+    // Copied or saved, the code must be the one of the choices shown: while they cannot be
+    // converted, the older code stays in sight but cannot leave the page.
+    const current = haveCode && !state.codeStale && problem === '';
     ui.convert.disabled = engine === null;
-    ui.copy.disabled = !haveCode;
-    ui.download.disabled = !haveCode;
+    ui.copy.disabled = !current;
+    ui.download.disabled = !current;
     ui.download.textContent = haveCode ? `Baixar ${codeFileName()}` : 'Baixar arquivo';
     ui.code.classList.toggle('antigo', state.codeStale);
     ui.downloadPrepared.disabled = !state.prepared;
@@ -253,23 +278,27 @@ function prepareOptions() {
 
 function paint(canvas, rgba) {
     const context = canvas.getContext('2d');
-    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), SURFACE_WIDTH, SURFACE_HEIGHT), 0, 0);
+    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), layout.surfaceWidth,
+                                       layout.surfaceHeight), 0, 0);
 }
 
-// Whether display row `row` (0..47) has the pixel at column `x` turned on.
+// Whether display row `row` has the pixel at column `x` turned on: each byte is a column of a
+// bank, bit 0 its top row.
 function bitOn(displayBytes, x, row) {
-    return ((displayBytes[(row >> 3) * BANK_COLUMNS + x] >> (row & 7)) & 1) === 1;
+    const bank = Math.floor(row / layout.bankRows);
+    return ((displayBytes[bank * layout.bankColumns + x] >> (row % layout.bankRows)) & 1) === 1;
 }
 
-// Each picture row at its own height: the picture's row 8, which the conversion skips, stays
-// as `gap` (transparent shows the page through, a visible break between display rows 7 and 8).
+// Each picture row at its own height: the picture row the conversion skips stays as `gap`
+// (transparent shows the page through, a visible break between the display rows around it).
 function pictureRows(displayBytes, pixel, gap) {
-    const rgba = new Uint8ClampedArray(SURFACE_WIDTH * SURFACE_HEIGHT * 4);
-    for (let y = 0; y < SURFACE_HEIGHT; ++y) {
-        const row = y < 8 ? y : y - 1;
-        for (let x = 0; x < SURFACE_WIDTH; ++x) {
-            const colour = y === 8 ? gap : pixel(bitOn(displayBytes, x, row));
-            rgba.set(colour, (y * SURFACE_WIDTH + x) * 4);
+    const { surfaceWidth, surfaceHeight, skippedRow } = layout;
+    const rgba = new Uint8ClampedArray(surfaceWidth * surfaceHeight * 4);
+    for (let y = 0; y < surfaceHeight; ++y) {
+        const row = y < skippedRow ? y : y - 1;
+        for (let x = 0; x < surfaceWidth; ++x) {
+            const colour = y === skippedRow ? gap : pixel(bitOn(displayBytes, x, row));
+            rgba.set(colour, (y * surfaceWidth + x) * 4);
         }
     }
     return rgba;
@@ -291,7 +320,7 @@ function drawLcd() {
 function drawReadPicture() {
     const context = ui.readPicture.getContext('2d');
     if (!state.decoded) {
-        context.clearRect(0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+        context.clearRect(0, 0, layout.surfaceWidth, layout.surfaceHeight);
         return;
     }
     const { displayBytes, invert } = state.decoded;
@@ -301,20 +330,39 @@ function drawReadPicture() {
 }
 
 // Pixels of an integer number of device pixels, as large as the space allows: both views side
-// by side when each gets at least three, else one under the other.
+// by side when each gets at least three, else one under the other, where two pixels are enough
+// and leave the code in sight below them on a phone.
 function fitViews() {
+    if (!layout)
+        return;
     const ratio = window.devicePixelRatio || 1;
     const style = getComputedStyle(ui.views);
     const width = ui.views.clientWidth;
     const gap = parseFloat(style.columnGap) || 0;
     const frame = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--moldura')) || 0;
-    const devicePixels = space => Math.floor((space - 2 * frame) * ratio / SURFACE_WIDTH);
+    const devicePixels = space => Math.floor((space - 2 * frame) * ratio / layout.surfaceWidth);
     const most = Math.round(6 * ratio);
     let scale = devicePixels((width - gap) / 2);
     if (scale < Math.round(3 * ratio))
-        scale = devicePixels(width);
+        scale = Math.min(devicePixels(width), Math.round(2 * ratio));
     scale = Math.max(1, Math.min(scale, most));
     document.documentElement.style.setProperty('--pixel', `${scale / ratio}px`);
+}
+
+// The display's numbers wherever the page names them, and the pictures' sizes.
+function showLayout() {
+    const words = { imagem: surfaceWords(), lcd: displayWords(),
+                    'linha-pulada': String(layout.skippedRow) };
+    for (const element of document.querySelectorAll('[data-medida]'))
+        element.textContent = words[element.dataset.medida];
+    for (const canvas of document.querySelectorAll('canvas[data-rotulo]')) {
+        canvas.width = layout.surfaceWidth;
+        canvas.height = layout.surfaceHeight;
+        canvas.setAttribute('aria-label', canvas.dataset.rotulo.replace(/\{(\w+)\}/g,
+                                                                        (_, key) => words[key]));
+    }
+    document.documentElement.style.setProperty('--colunas', String(layout.surfaceWidth));
+    document.title = `Velabrin — imagens para LCD ${displayWords()}`;
 }
 
 // ---- Pictures -------------------------------------------------------------------------------
@@ -347,7 +395,10 @@ function conversionFailure(reason) {
 }
 
 function sayPicture(words, conversionProblem) {
-    say(conversionProblem ? `${words} ${conversionFailure(conversionProblem)}` : words);
+    if (conversionProblem)
+        say(`${words} ${conversionFailure(conversionProblem)}`, 'erro');
+    else
+        say(words);
 }
 
 async function openPicture(file) {
@@ -356,13 +407,13 @@ async function openPicture(file) {
     try {
         bytes = new Uint8Array(await file.arrayBuffer());
     } catch {
-        say(`${name}: não foi possível ler o arquivo`);
+        say(`${name}: não foi possível ler o arquivo`, 'erro');
         return;
     }
     const prepare = prepareOptions();
     const read = await readPicture(engine, bytes, prepare);
     if (!read.ok) {
-        say(`${name}: ${read.reason}`);
+        say(`${name}: ${read.reason}`, 'erro');
         return;
     }
     state.source = { bytes, name, size: read.size };
@@ -401,7 +452,7 @@ async function rereadPicture() {
     const read = await readPicture(engine, bytes, prepare);
     if (!read.ok) {
         ui.prepare.checked = state.prepared;
-        say(`${name}: ${read.reason}`);
+        say(`${name}: ${read.reason}`, 'erro');
         return;
     }
     state.source.size = read.size;
@@ -411,7 +462,10 @@ async function rereadPicture() {
 
 function convertAction() {
     const problem = convertNow();
-    say(problem ? conversionFailure(problem) : codeWords());
+    if (problem)
+        say(conversionFailure(problem), 'erro');
+    else
+        say(codeWords());
 }
 
 // ---- Clipboard and downloads ----------------------------------------------------------------
@@ -454,7 +508,7 @@ async function copyCode() {
     ui.code.focus();
     ui.code.select();
     say('Não foi possível copiar daqui: o código está selecionado, copie-o com Ctrl+C ' +
-        '(assim o fim de linha fica LF).');
+        '(assim o fim de linha fica LF).', 'erro');
 }
 
 function download(bytes, fileName, type) {
@@ -478,7 +532,8 @@ function downloadCode() {
 
 function downloadPrepared() {
     if (state.prepared)
-        download(engine.preparedBitmap(), `${pictureBase()}_84x49.bmp`, 'image/bmp');
+        download(engine.preparedBitmap(),
+                 `${pictureBase()}_${layout.surfaceWidth}x${layout.surfaceHeight}.bmp`, 'image/bmp');
 }
 
 // ---- Reading code back ----------------------------------------------------------------------
@@ -494,7 +549,50 @@ function decodeFailed(reason) {
     state.decoded = null;
     drawReadPicture();
     ui.reason.textContent = reason;
-    say('O código não foi lido.');
+    say('O código não foi lido.', 'erro');
+}
+
+// Where line `line` (from 1) of the text read starts and ends, as offsets into the box: the box
+// shows each CR LF as one LF, and the file's own text may have been read instead of its value.
+function lineInBox(text, line) {
+    let start = 0;
+    for (let n = 1; n < line; ++n) {
+        const next = text.indexOf('\n', start);
+        if (next === -1)
+            return null;
+        start = next + 1;
+    }
+    let end = text.indexOf('\n', start);
+    if (end === -1)
+        end = text.length;
+    if (end > start && text[end - 1] === '\r')
+        --end;
+    const shown = offset => {
+        let pairs = 0;
+        for (let at = text.indexOf('\r\n'); at !== -1 && at < offset; at = text.indexOf('\r\n', at + 2))
+            ++pairs;
+        return offset - pairs;
+    };
+    return { start: shown(start), end: shown(end) };
+}
+
+// The line a reason names, selected in the box and scrolled to the middle of it, so that it can
+// be mended at once.
+function showReadLine(text, line) {
+    const range = lineInBox(text, line);
+    if (!range)
+        return;
+    const box = ui.readText;
+    box.focus({ preventScroll: true });
+    box.setSelectionRange(range.start, range.end);
+    const style = getComputedStyle(box);
+    const lineHeight = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.45;
+    let before = 0;
+    for (let at = box.value.indexOf('\n'); at !== -1 && at < range.start; at = box.value.indexOf('\n', at + 1))
+        ++before;
+    box.scrollTop = Math.max(0, (before + 0.5) * lineHeight - box.clientHeight / 2);
+    box.scrollLeft = 0;
+    box.scrollIntoView({ block: 'nearest' });
 }
 
 function showReadNames(names) {
@@ -538,11 +636,13 @@ function readCodeNow() {
             hideReadNames();
         drawReadPicture();
         ui.reason.textContent = '';
-        say(`Código lido${name ? ` (imagem ${name})` : ''}: imagem de ${SURFACE_WIDTH} × ` +
-            `${SURFACE_HEIGHT} pixels${invert ? ', invertida' : ''}.`);
+        say(`Código lido${name ? ` (imagem ${name})` : ''}: imagem de ${surfaceWords()} ` +
+            `pixels${invert ? ', invertida' : ''}.`);
         return;
     case DECODE_OUTCOMES.code:
         decodeFailed(answer.line > 0 ? `linha ${answer.line}: ${answer.reason}` : answer.reason);
+        if (answer.line > 0)
+            showReadLine(text, answer.line);
         return;
     case DECODE_OUTCOMES.severalPictures:
         showReadNames(answer.names);
@@ -561,15 +661,15 @@ function readCodeNow() {
 
 async function openCodeFile(file) {
     const name = file.name || 'código';
-    if (file.size > CODE_SIZE_LIMIT) {
-        say(`${name}: o arquivo é grande demais para ser código de um LCD 84 × 48`);
+    if (file.size > layout.codeSizeLimit) {
+        say(`${name}: ${engine.codeTooLargeReason}`, 'erro');
         return;
     }
     let text;
     try {
         text = await file.text();
     } catch {
-        say(`${name}: não foi possível ler o arquivo`);
+        say(`${name}: não foi possível ler o arquivo`, 'erro');
         return;
     }
     ui.readText.value = text;
@@ -583,12 +683,12 @@ function useReadPicture() {
         return;
     const used = engine.decodedPicture();
     if (!used.ok) {
-        say(`Não foi possível usar a imagem lida: ${used.reason}`);
+        say(`Não foi possível usar a imagem lida: ${used.reason}`, 'erro');
         return;
     }
     // From now on it is the picture at hand, as if opened from imagem.bmp.
     state.source = { bytes: state.decoded.bitmap, name: 'imagem.bmp',
-                     size: { width: SURFACE_WIDTH, height: SURFACE_HEIGHT } };
+                     size: { width: layout.surfaceWidth, height: layout.surfaceHeight } };
     state.prepared = false;
     ui.prepare.checked = false;
     sayPicture('A imagem lida do código é agora a imagem convertida.', pictureChanged());
@@ -618,7 +718,7 @@ function wire() {
     watchPictureInputs({
         open: (file, where) => act(() => openDropped(file, where)),
         nothing: () => act(() => say('Não há imagem na área de transferência para colar. ' +
-                                     'Para ler código, cole-o em Código para ler.')),
+                                     'Para ler código, cole-o em Código para ler.', 'erro')),
         dropping: on => document.body.classList.toggle('soltando', on),
     });
 
@@ -694,17 +794,21 @@ async function start() {
     try {
         engine = await VelabrinEngine.start();
     } catch (error) {
-        say(`O conversor não pôde ser iniciado neste navegador: ${error && error.message ? error.message : error}`);
+        say(`O conversor não pôde ser iniciado neste navegador: ${error && error.message ? error.message : error}`,
+            'erro');
         updateControls();
         return;
     }
+    layout = engine.layout;
+    showLayout();
+    fitViews();
     const sample = engine.loadSample();
     const problem = sample.ok ? pictureChanged() : sample.reason;
     updateControls();
     say(problem
         ? `Não foi possível converter a imagem inicial: ${problem}`
-        : 'A imagem inicial está convertida. Abra uma imagem de 84 × 49 pixels em preto e branco, ' +
-          'ou outra qualquer com Preparar.');
+        : `A imagem inicial está convertida. Abra uma imagem de ${surfaceWords()} pixels em preto e ` +
+          'branco, ou outra qualquer com Preparar.');
     document.documentElement.dataset.pronto = '1';
     window.velabrinProntoEm = performance.now();
 }

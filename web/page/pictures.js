@@ -1,19 +1,16 @@
-// Pictures into the engine. Bitmaps go to our own decoder, as on the desktop; every other kind
-// the browser decodes, and its pixels reach the engine as rows of RGBA, a strip at a time, so
+// Pictures into the engine. Bitmaps, PNG and icons go to our own decoders, as on the desktop;
+// every other kind the browser decodes, and its pixels reach the engine as rows of RGBA, a strip at a time, so
 // that the page holds no more than one strip beside the browser's own copy of the picture.
 // A picture whose pixels stopped coming half way never reaches the engine's current picture.
 
 const STRIP_ROWS = 64;
 
 const BROWSER_KIND_NAMES = new Map([
-    [PICTURE_KINDS.png, 'a imagem PNG'],
     [PICTURE_KINDS.gif, 'a imagem GIF'],
     [PICTURE_KINDS.jpeg, 'a imagem JPEG'],
 ]);
 
 function undecodableReason(engine, kind, bytes) {
-    if (kind === PICTURE_KINDS.icon)
-        return 'não foi possível ler o ícone: o navegador não o decodifica';
     if (BROWSER_KIND_NAMES.has(kind))
         return `não foi possível ler ${BROWSER_KIND_NAMES.get(kind)}: o navegador não a decodifica`;
     return engine.whyUnknown(bytes);
@@ -22,8 +19,8 @@ function undecodableReason(engine, kind, bytes) {
 // ---- Pixels out of the browser --------------------------------------------------------------
 
 // Colours as the file stores them: no colour management and no premultiplied alpha, as our own
-// decoders read them. The pixels come as stored: the engine's copy of a JPEG or PNG says
-// upright, since Chromium turns a picture by its Exif orientation even when asked not to.
+// decoders read them. The pixels come as stored: the engine's copy of a JPEG says upright,
+// since Chromium turns a picture by its Exif orientation even when asked not to.
 async function decodeInBrowser(bytes) {
     try {
         return await createImageBitmap(new Blob([bytes]), {
@@ -225,13 +222,13 @@ async function feedBitmap(engine, bitmap, kind, purpose, orientation) {
 // is the picture's own, upright when prepared.
 async function readPicture(engine, bytes, prepare) {
     const kind = engine.kind(bytes);
-    if (kind === PICTURE_KINDS.bitmap) {
+    if (engine.decodesItself(kind)) {
         let outcome;
         if (prepare) {
             engine.setPrepare(prepare.fill, prepare.threshold);
-            outcome = engine.prepareBitmap(bytes);
+            outcome = engine.preparePicture(bytes);
         } else {
-            outcome = engine.loadBitmap(bytes);
+            outcome = engine.loadPicture(bytes);
         }
         return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null };
     }
