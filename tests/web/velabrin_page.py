@@ -49,6 +49,10 @@ class Browser:
                          "--disable-sync", "--disable-quic", "--user-data-dir=" + self.profile,
                          "--window-size=1280,900"):
             options.add_argument(argument)
+        # Chromium holds back a page's later downloads until the user allows several, which a
+        # headless browser cannot be asked; the tests download from one page many times.
+        options.add_experimental_option(
+            "prefs", {"profile.default_content_setting_values.automatic_downloads": 1})
         # Chromium's sandbox refuses to start as root; anyone else keeps it.
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
