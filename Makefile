@@ -210,10 +210,11 @@ test-windows: windows-deps
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
 
-# libFuzzer on the bitmap decoder and on the code reader: first every seed in fuzz/corpus
-# (fuzz/code_corpus) must pass, then new inputs are searched for FUZZ_SECONDS each. What it
-# finds goes to $(FUZZ_DIR)/corpus ($(FUZZ_DIR)/code_corpus), never into the checked-in seeds;
-# an input that crashes is kept as $(FUZZ_DIR)/crash-* and fails the target.
+# libFuzzer on the bitmap decoder, on the code reader and on our inflater against zlib: first
+# every seed in fuzz/corpus (fuzz/code_corpus, fuzz/inflate_corpus) must pass, then new inputs
+# are searched for FUZZ_SECONDS each. What it finds goes to $(FUZZ_DIR)/corpus
+# ($(FUZZ_DIR)/code_corpus, $(FUZZ_DIR)/inflate_corpus), never into the checked-in seeds; an
+# input that crashes is kept as $(FUZZ_DIR)/crash-* and fails the target.
 # NDEBUG stays off and libstdc++ checks its indices, so an out-of-range pixel or palette index
 # stops the run even where it lands inside memory that AddressSanitizer sees as valid.
 FUZZ_CXX_FLAGS := -O2 -g -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS
@@ -224,21 +225,29 @@ FUZZ_ENV := UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # coefficients) when a header declares a large picture, and no more.
 BITMAP_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=128 -max_len=4096
 CODE_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=64 -max_len=16384
+# A few kilobytes of plain data, repeated, or of stream reach every kind of block and a whole
+# window back; the output stops at 256 KiB.
+INFLATE_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=64 -max_len=8192
+FUZZ_FAILED := { echo "The fuzzer failed; the input it kept is in $(FUZZ_DIR)/ (crash-*, leak-*, timeout-*, oom-*)."; exit 1; }
 
 fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DVELABRIN_FUZZ=ON -DBUILD_TESTING=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_CXX_FLAGS)"
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target bitmap_fuzzer code_reader_fuzzer
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target bitmap_fuzzer code_reader_fuzzer inflater_fuzzer
 	$(FUZZ_ENV) $(FUZZ_DIR)/bin/bitmap_fuzzer $(BITMAP_FUZZ_OPTIONS) -runs=0 fuzz/corpus
 	$(FUZZ_ENV) $(FUZZ_DIR)/bin/code_reader_fuzzer $(CODE_FUZZ_OPTIONS) -runs=0 fuzz/code_corpus
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/code_corpus
+	$(FUZZ_ENV) $(FUZZ_DIR)/bin/inflater_fuzzer $(INFLATE_FUZZ_OPTIONS) -runs=0 fuzz/inflate_corpus
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/code_corpus $(FUZZ_DIR)/inflate_corpus
 	@echo "Fuzzing each for $(FUZZ_SECONDS) seconds (FUZZ_SECONDS=...)"
 	@$(FUZZ_ENV) $(FUZZ_DIR)/bin/bitmap_fuzzer $(BITMAP_FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
 	    -print_final_stats=1 $(FUZZ_DIR)/corpus fuzz/corpus || \
-	    { echo "The fuzzer failed; the input it kept is in $(FUZZ_DIR)/ (crash-*, leak-*, timeout-*, oom-*)."; exit 1; }
+	    $(FUZZ_FAILED)
 	@$(FUZZ_ENV) $(FUZZ_DIR)/bin/code_reader_fuzzer $(CODE_FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
 	    -print_final_stats=1 $(FUZZ_DIR)/code_corpus fuzz/code_corpus || \
-	    { echo "The fuzzer failed; the input it kept is in $(FUZZ_DIR)/ (crash-*, leak-*, timeout-*, oom-*)."; exit 1; }
+	    $(FUZZ_FAILED)
+	@$(FUZZ_ENV) $(FUZZ_DIR)/bin/inflater_fuzzer $(INFLATE_FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
+	    -print_final_stats=1 $(FUZZ_DIR)/inflate_corpus fuzz/inflate_corpus || \
+	    $(FUZZ_FAILED)
 
 bench: bench-deps web-test-deps web configure
 	cmake -S . -B $(BUILD_DIR)

@@ -162,8 +162,9 @@ class IconTest : public ::testing::TestWithParam<IconCase> {};
 // the whole picture alike.
 TEST_P(IconTest, DecodesAsTheDesktopReaderDoes) {
     const IconCase &c = GetParam();
-    if (c.qtReadsTheMask)
+    if (c.qtReadsTheMask) {
         EXPECT_EQ(ReadWithQt(c.bytes), kSmall) << "Qt's reading of the fixture";
+    }
     for (PictureExtent extent : {PictureExtent::SurfaceCorner, PictureExtent::Whole}) {
         LoadResult result = DecodePicture(c.bytes.data(), c.bytes.size(), extent);
         ASSERT_TRUE(result) << result.reason();
