@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // The copy the web page hands the browser is the file itself but for the orientations it
-    // sets to upright (and their PNG checksums), whichever kind it is taken for.
+    // sets to upright, whichever of the kinds the browser decodes it is taken for.
     for (const velabrin::PictureKind kind :
-         {velabrin::PictureKind::Jpeg, velabrin::PictureKind::Png}) {
+         {velabrin::PictureKind::Jpeg, velabrin::PictureKind::Gif}) {
         const velabrin::BrowserCopy copy = velabrin::MakeBrowserCopy(data, size, kind);
         Require(copy.bytes.size() == size, "the browser's copy is as long as the file");
         Require(copy.declaredWidth >= 0 && copy.declaredHeight >= 0,
