@@ -27,10 +27,11 @@ FIRMWARE_PACKAGES := gputils gpsim
 # with it.
 TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base lintian fonts-noto-mono \
     $(PACKAGE_PACKAGES) $(FIRMWARE_PACKAGES)
-# ImageMagick is the baseline --prepare is set against; the window's start-up is timed on a real
-# X server. Pillow is the script a firmware writer would otherwise write to turn many pictures
-# into banks at once.
-BENCH_PACKAGES := libbenchmark-dev imagemagick xvfb python3-pil
+# ImageMagick is the baseline --prepare is set against. The window's start-up is timed on a real
+# X server, Xvfb, by a client of its own that watches for the first drawing with the DAMAGE
+# extension (libxcb-damage). Pillow is the script a firmware writer would otherwise write to turn
+# many pictures into banks at once.
+BENCH_PACKAGES := libbenchmark-dev imagemagick xvfb libxcb-damage0-dev python3-pil
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The Windows build's GoogleTest is built from the sources that libgtest-dev brings.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64

@@ -1,7 +1,8 @@
-// The main window against the floors any Qt Widgets program stands on: its start-up beside a
-// bare window and a one-label window, and a click on the convert button against showing the same
-// text alone.
+// The main window against the floors any Qt Widgets program stands on: the program's start-up, as
+// a user sees it, beside a one-label window's, and a click on the convert button against showing
+// the same text alone.
 
+#include "first_drawing.h"
 #include "form1.h"
 #include "generator_state.h"
 
@@ -14,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -40,43 +40,62 @@ using namespace velabrin;
 using Clock = std::chrono::steady_clock;
 
 // -----------------------------------------------------------------------------------------------
-// Start-up, timed across a process boundary: a program's start-up includes loading the toolkit,
-// which an in-process timing would have paid for long before. Every timing here is manual, so the
-// CPU column counts only this process's side (spawning, settling) and measures nothing.
+// Start-up as a user sees it: the real program and a one-label program of its own, each spawned
+// as a fresh process, timed from the spawn to the moment the X server has their first drawing,
+// which this process learns as a client of the server's of its own. The floor pays what any Qt
+// Widgets window that shows words pays (the toolkit, the platform plugin, fontconfig) and none of
+// the program's libraries. Every timing here is manual, so the CPU column counts only this
+// process's side (spawning, watching) and measures nothing.
 
-constexpr int kStartUpRuns = 60;
-constexpr int kPaintTimeoutMs = 30000;
+constexpr int kStartUpRounds = 100;
+constexpr auto kDrawingTimeout = std::chrono::seconds(30);
 
-std::filesystem::path ProbePath() {
+std::filesystem::path BesideThisProgram(const char *name) {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path("build/bin") : self.parent_path()) /
-           "velabrin-startup-probe";
+    return (error ? std::filesystem::path("build/bin") : self.parent_path()) / name;
 }
 
-// The probe's environment: ours, on the display server when there is one (make bench starts
-// Xvfb), so that the first frame is one a server really received; offscreen otherwise. Every
-// start pays for the same platform plugin.
-class ProbeEnvironment {
+// Ours, with the programs on the X server whatever platform a user chose for Qt.
+class ProgramEnvironment {
 public:
-    ProbeEnvironment() {
+    ProgramEnvironment() {
         for (char **entry = environ; *entry; ++entry)
             if (std::string(*entry).rfind("QT_QPA_PLATFORM=", 0) != 0)
                 m_entries.emplace_back(*entry);
-        m_entries.emplace_back(std::string("QT_QPA_PLATFORM=") + Platform());
+        m_entries.emplace_back("QT_QPA_PLATFORM=xcb");
         for (std::string &entry : m_entries)
             m_pointers.push_back(entry.data());
         m_pointers.push_back(nullptr);
     }
     char **get() { return m_pointers.data(); }
 
-    static const char *Platform() {
-        return qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb";
-    }
-
 private:
     std::vector<std::string> m_entries;
     std::vector<char *> m_pointers;
+};
+
+// An empty folder of its own for the programs to start in: the main window lists the folder it
+// starts in, and what lies in the folder make bench runs from is no part of the start-up.
+class StartFolder {
+public:
+    StartFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velabrin-window-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~StartFolder() {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    StartFolder(const StartFolder &) = delete;
+    StartFolder &operator=(const StartFolder &) = delete;
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
 };
 
 class FileActions {
@@ -91,17 +110,17 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
-// What the probe wrote to its error stream: kept out of the table (Qt warns about a missing
-// XDG_RUNTIME_DIR on every start), but told when the probe fails.
-class CapturedErrors {
+// What a program wrote: kept out of the table (Qt warns about a missing XDG_RUNTIME_DIR on every
+// start), but told when the program fails.
+class CapturedOutput {
 public:
-    CapturedErrors() : m_fd(memfd_create("velabrin-startup-probe-stderr", MFD_CLOEXEC)) {}
-    ~CapturedErrors() {
+    CapturedOutput() : m_fd(memfd_create("velabrin-window-bench-output", MFD_CLOEXEC)) {}
+    ~CapturedOutput() {
         if (m_fd >= 0)
             close(m_fd);
     }
-    CapturedErrors(const CapturedErrors &) = delete;
-    CapturedErrors &operator=(const CapturedErrors &) = delete;
+    CapturedOutput(const CapturedOutput &) = delete;
+    CapturedOutput &operator=(const CapturedOutput &) = delete;
 
     int fd() const { return m_fd; }
     std::string text() const {
@@ -118,129 +137,166 @@ private:
     int m_fd;
 };
 
-// Seconds from spawning the probe to its byte, or nothing with the reason in `error`.
-std::optional<double> TimeOneStartUp(const char *window, std::string &error) {
-    static ProbeEnvironment environment;
-    const std::string probe = ProbePath().string();
-    int pipeEnds[2];
-    CapturedErrors errors;
-    if (errors.fd() < 0 || pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        error = "could not create a pipe for the probe";
+struct StartedProgram {
+    const char *title;
+    std::vector<std::string> arguments;
+};
+
+// Seconds from spawning the program to the server's first drawing in its window, or nothing with
+// the reason in `error`. The program is ended at once: its exit is no part of its start-up, and
+// the next timed start must not share the machine with it.
+std::optional<double> TimeOneStartUp(FirstDrawingWatch &watch, const StartedProgram &program,
+                                     const std::string &folder, std::string &error) {
+    static ProgramEnvironment environment;
+    CapturedOutput output;
+    if (output.fd() < 0) {
+        error = "could not create a file for the program's output";
         return std::nullopt;
     }
     FileActions actions;
-    // dup2 clears close-on-exec on the copies only, so the probe inherits nothing else of ours.
-    posix_spawn_file_actions_adddup2(actions.get(), pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), errors.fd(), STDERR_FILENO);
-    std::vector<char *> arguments = {const_cast<char *>(probe.c_str()), const_cast<char *>(window),
-                                     nullptr};
+    // dup2 clears close-on-exec on the copies only, so the program inherits nothing else of ours.
+    posix_spawn_file_actions_adddup2(actions.get(), output.fd(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), output.fd(), STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(actions.get(), folder.c_str());
+    std::vector<char *> arguments;
+    for (const std::string &argument : program.arguments)
+        arguments.push_back(const_cast<char *>(argument.c_str()));
+    arguments.push_back(nullptr);
 
+    watch.watchNewWindows();
     pid_t pid = 0;
     const Clock::time_point start = Clock::now();
-    const int spawned = posix_spawn(&pid, probe.c_str(), actions.get(), nullptr, arguments.data(),
-                                    environment.get());
-    close(pipeEnds[1]);
-    if (spawned != 0) {
-        close(pipeEnds[0]);
-        error = "could not start " + probe;
+    if (posix_spawn(&pid, arguments[0], actions.get(), nullptr, arguments.data(),
+                    environment.get()) != 0) {
+        error = "could not start " + program.arguments[0];
         return std::nullopt;
     }
-    pollfd readable{pipeEnds[0], POLLIN, 0};
-    char byte = 0;
-    const bool painted =
-        poll(&readable, 1, kPaintTimeoutMs) == 1 && read(pipeEnds[0], &byte, 1) == 1;
-    const Clock::time_point end = Clock::now();
-    close(pipeEnds[0]);
-
-    if (!painted)
-        kill(pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (!painted) {
-        error =
-            std::string("the ") + window + " probe never reported its first paint" + errors.text();
+    bool ended = false;
+    const auto stillRunning = [&] {
+        ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+        return !ended;
+    };
+    const std::optional<Clock::time_point> drawn =
+        watch.waitForFirstDrawing(start + kDrawingTimeout, stillRunning, error);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    if (!drawn) {
+        error = std::string(program.title) + ": " + error + output.text();
         return std::nullopt;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error = std::string("the ") + window + " probe failed after painting" + errors.text();
+    if (!watch.waitUntilWindowsGone(Clock::now() + kDrawingTimeout)) {
+        error = std::string(program.title) + ": its windows outlived it on the X server";
         return std::nullopt;
     }
-    return std::chrono::duration<double>(end - start).count();
+    return std::chrono::duration<double>(*drawn - start).count();
 }
 
 // Each timing's median, in the table and in the ratios: one slow iteration, from a busy moment
 // of the machine, moves the mean but not the median.
 constexpr const char *kMedianCounter = "median_ms";
 
-double Median(std::vector<double> values) {
+// The value below which `share` of the values lie, between neighbours where it falls between.
+double Quantile(std::vector<double> values, double share) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const double place = share * static_cast<double>(values.size() - 1);
+    const std::size_t below = static_cast<std::size_t>(place);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (place - static_cast<double>(below)) * (values[above] - values[below]);
 }
 
-// The three windows are started in turn, in an order that turns round each time, so that the
-// machine's drift over a run (caches, frequency, other work) falls on all three alike; timed in
-// blocks, one run gave 4.1 times the floor and the next 2.5.
-constexpr const char *kStartUpWindows[] = {"minimal", "text", "form1"};
-constexpr std::size_t kWindowCount = std::size(kStartUpWindows);
+double Median(std::vector<double> values) {
+    return Quantile(std::move(values), 0.5);
+}
 
-struct StartUpMedians {
-    double ms[kWindowCount] = {};
+struct StartUpSpread {
+    double median = 0;
+    double lowerQuartile = 0;
+    double upperQuartile = 0;
+};
+
+StartUpSpread SpreadOf(const std::vector<double> &seconds) {
+    return {Median(seconds) * 1e3, Quantile(seconds, 0.25) * 1e3, Quantile(seconds, 0.75) * 1e3};
+}
+
+struct StartUpFigures {
+    StartUpSpread program;
+    StartUpSpread floor;
     bool measured = false;
 };
-StartUpMedians g_startUp;
+StartUpFigures g_startUp;
 
+// The program and the floor are started in turn, one, the other, one, the other, so that the
+// machine's drift over a run (caches, frequency, other work) falls on both alike; timed in
+// blocks, one run gave 4.1 times the floor and the next 2.5.
 void StartUpInTurn(benchmark::State &state) {
     std::string error;
+    std::unique_ptr<FirstDrawingWatch> watch = FirstDrawingWatch::Connect(error);
+    const StartFolder folder;
+    if (watch && folder.path().empty())
+        error = "could not create a folder to start the programs in";
+    if (!watch || folder.path().empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const StartedProgram programs[] = {
+        {"velabrin", {BesideThisProgram("velabrin").string()}},
+        {"the one-label window",
+         {BesideThisProgram("velabrin-one-label-window").string(),
+          std::to_string(Form1::kClientWidth), std::to_string(Form1::kClientHeight),
+          Form1::kWarning}},
+    };
     // Untimed: the first start after a build also fills the page cache and the font caches.
-    for (const char *window : kStartUpWindows) {
-        if (!TimeOneStartUp(window, error)) {
+    for (const StartedProgram &program : programs) {
+        if (!TimeOneStartUp(*watch, program, folder.path(), error)) {
             state.SkipWithError(error.c_str());
             return;
         }
     }
-    std::vector<double> times[kWindowCount];
-    std::size_t round = 0;
+    std::vector<double> times[std::size(programs)];
     for (auto _ : state) {
         double roundSeconds = 0;
-        for (std::size_t step = 0; step < kWindowCount; ++step) {
-            const std::size_t window = (round + step) % kWindowCount;
-            const std::optional<double> seconds = TimeOneStartUp(kStartUpWindows[window], error);
+        for (std::size_t i = 0; i < std::size(programs); ++i) {
+            const std::optional<double> seconds =
+                TimeOneStartUp(*watch, programs[i], folder.path(), error);
             if (!seconds) {
                 state.SkipWithError(error.c_str());
                 return;
             }
-            times[window].push_back(*seconds);
+            times[i].push_back(*seconds);
             roundSeconds += *seconds;
         }
         state.SetIterationTime(roundSeconds);
-        ++round;
     }
-    for (std::size_t window = 0; window < kWindowCount; ++window) {
-        g_startUp.ms[window] = Median(times[window]) * 1e3;
-        state.counters[std::string(kStartUpWindows[window]) + "_ms"] = g_startUp.ms[window];
-    }
-    g_startUp.measured = true;
-    state.SetLabel(ProbeEnvironment::Platform());
+    g_startUp = {SpreadOf(times[0]), SpreadOf(times[1]), true};
+    state.counters["velabrin_ms"] = g_startUp.program.median;
+    state.counters["one_label_ms"] = g_startUp.floor.median;
 }
-BENCHMARK(StartUpInTurn)->UseManualTime()->Iterations(kStartUpRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpInTurn)
+    ->UseManualTime()
+    ->Iterations(kStartUpRounds)
+    ->Unit(benchmark::kMillisecond);
 
-// Spawn to first painted frame: the main window against the one-label window, the floor of any
-// window that shows text (fontconfig's set-up alone is about 8.5 ms), and the bare window.
-bool PrintStartUpRatios() {
+bool PrintStartUpRatio() {
     if (!g_startUp.measured)
         return true;
     constexpr double kGoal = 1.25;
-    const double bare = g_startUp.ms[0], label = g_startUp.ms[1], form1 = g_startUp.ms[2];
-    const bool met = form1 <= kGoal * label;
-    std::printf("Start-up on %s, medians of %d rounds: bare window %.2f ms, one-label window "
-                "%.2f ms, Form1 %.2f ms\n",
-                ProbeEnvironment::Platform(), kStartUpRuns, bare, label, form1);
-    std::printf("%-42s %5.2f\n", "Form1 start-up / bare window", form1 / bare);
-    std::printf("%-42s %5.2f  (goal <= %.2f)%s\n", "Form1 start-up / one-label window",
-                form1 / label, kGoal, met ? "" : "  MISSED");
+    const StartUpSpread &program = g_startUp.program;
+    const StartUpSpread &floor = g_startUp.floor;
+    const bool met = program.median <= kGoal * floor.median;
+    std::printf("Start-up to the X server's first drawing, %d starts each in turn, medians "
+                "(quartiles):\n",
+                kStartUpRounds);
+    std::printf("  velabrin              %6.1f ms (%.1f-%.1f)\n", program.median,
+                program.lowerQuartile, program.upperQuartile);
+    std::printf("  one-label window      %6.1f ms (%.1f-%.1f)\n", floor.median, floor.lowerQuartile,
+                floor.upperQuartile);
+    std::printf("%-42s %5.2f  (goal <= %.2f)%s\n", "velabrin start-up / one-label window",
+                program.median / floor.median, kGoal, met ? "" : "  MISSED");
     return met;
 }
 
@@ -457,7 +513,7 @@ int main(int argc, char **argv) {
                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    const bool startUpMet = PrintStartUpRatios();
+    const bool startUpMet = PrintStartUpRatio();
     reporter.PrintRatio("Convert click / setPlainText alone", "ClickConvert", "SetPlainTextAlone");
     std::fflush(stdout);
     benchmark::Shutdown();

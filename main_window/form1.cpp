@@ -5,6 +5,7 @@
 #include "code_text.h"
 #include "desktop_look.h"
 #include "generator.h"
+#include "group_box_frames.h"
 #include "image_browser.h"
 #include "picture_box.h"
 #include "picture_decoding.h"
@@ -98,6 +99,7 @@ QGroupBox *MakeFrame(QWidget *parent, const char *name, const QRect &place, cons
     frame->setTitle(title);
     // Frames only hold controls; the Tab key passes them by.
     frame->setFocusPolicy(Qt::NoFocus);
+    DrawFrameWithoutImagePlugins(*frame);
     return frame;
 }
 

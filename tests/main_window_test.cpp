@@ -3,6 +3,7 @@
 #include "desktop_palettes.h"
 #include "folder_paths.h"
 #include "form1.h"
+#include "group_box_frames.h"
 #include "image_browser.h"
 #include "picture_box.h"
 #include "picture_decoding.h"
@@ -22,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -40,6 +42,9 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <link.h>
 #endif
 
 using namespace velabrin;
@@ -112,6 +117,22 @@ struct Window {
     QImage preview() const { return get<PictureBox>("Picture1")->shownImage(); }
 };
 
+// The image-format plugins this process has loaded, by file.
+QStringList LoadedImagePlugins() {
+    QStringList plugins;
+#ifdef Q_OS_LINUX
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *found) {
+            const QString name = QString::fromLocal8Bit(info->dlpi_name);
+            if (name.contains(QLatin1String("/imageformats/")))
+                static_cast<QStringList *>(found)->append(name);
+            return 0;
+        },
+        &plugins);
+#endif
+    return plugins;
+}
+
 void WriteBmp(const QString &path, PixelColor color) {
     testing::WriteBytes(ToFilesystemPath(path), testing::MakeUniformBmp(color));
 }
@@ -177,6 +198,9 @@ private slots:
     void controlTexts();
     void windowProperties();
     void windowIconIsTheMenusIcon();
+    void firstFrameLoadsNoImagePlugin();
+    void groupBoxFramesAsTheStyleDrawsThem_data();
+    void groupBoxFramesAsTheStyleDrawsThem();
     void dialogFontHasArialWidths();
     void codeFontKeepsColumns();
     void tabOrderAndStartUpFocus();
@@ -1294,6 +1318,66 @@ void MainWindowTest::coloursReadOnTheDesktop() {
         QVERIFY(QDir().mkpath(QStringLiteral(VELABRIN_SCREENSHOT_DIR)));
         QVERIFY(form.form->grab().save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/") + screenshot));
     }
+}
+
+// Every plugin the window's first frame loads is opened and linked before the window shows. The
+// frame is drawn in a process of its own: any picture read before it in this one, by another
+// test, would have loaded them already.
+void MainWindowTest::firstFrameLoadsNoImagePlugin() {
+    const QString alone = QStringLiteral("VELABRIN_FIRST_FRAME_ALONE");
+    if (qEnvironmentVariableIsSet(qPrintable(alone))) {
+        QVERIFY(LoadedImagePlugins().isEmpty());
+        Window window;
+        window.form->grab();
+        const QStringList loaded = LoadedImagePlugins();
+        QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(QLatin1String(", "))));
+        return;
+    }
+#ifndef Q_OS_LINUX
+    QSKIP("the loaded libraries are listed on Linux only");
+#endif
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(alone, QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("firstFrameLoadsNoImagePlugin")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
+// The frames the window has drawn without the image-format plugins must be those the style
+// draws, titled or not, and as tall as the window's frames, which are drawn in bands of rows.
+void MainWindowTest::groupBoxFramesAsTheStyleDrawsThem_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("titled, Frame1's size")
+        << QStringLiteral("Diretório da Imagem") << false << QSize(385, 161);
+    QTest::newRow("titled, Frame2's size") << QStringLiteral("Código") << false << QSize(249, 81);
+    QTest::newRow("untitled, Frame4's size") << QString() << false << QSize(777, 265);
+    QTest::newRow("untitled with a check box") << QString() << true << QSize(249, 81);
+}
+
+void MainWindowTest::groupBoxFramesAsTheStyleDrawsThem() {
+    QFETCH(QString, title);
+    QFETCH(bool, checkable);
+    QFETCH(QSize, size);
+    // In the window's font, whose height says where a titled frame starts.
+    Window window;
+    const auto drawn = [&](bool withoutPlugins) {
+        QGroupBox box(title);
+        box.setCheckable(checkable);
+        box.setFont(window.form->font());
+        box.resize(size);
+        if (withoutPlugins)
+            DrawFrameWithoutImagePlugins(box);
+        return box.grab().toImage();
+    };
+    QCOMPARE(drawn(true), drawn(false));
 }
 
 void MainWindowTest::screenshots() {
