@@ -32,6 +32,11 @@ void SortNames(QStringList &names);
 struct FolderContents {
     QStringList folders;
     QStringList bitmaps;
+
+    bool operator==(const FolderContents &other) const {
+        return folders == other.folders && bitmaps == other.bitmaps;
+    }
+    bool operator!=(const FolderContents &other) const { return !(*this == other); }
 };
 
 // Lists a folder's visible subfolders and its visible "*.bmp" files, both sorted. Fails with the

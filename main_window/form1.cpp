@@ -360,8 +360,19 @@ bool Form1::openFolder(const QString &folder, std::error_code &error) {
     m_Drive1->showDriveOf(folder);
     if (const Drive *drive = m_Drive1->currentDrive())
         m_driveFolders.insert(drive->root, folder);
-    watchFolder(folder);
+    m_shownContents = contents;
+    if (m_watching)
+        watchFolder(folder);
     return true;
+}
+
+void Form1::startWatching() {
+    // The first watch on a folder has the kernel mark every name of it, and of the folder above,
+    // that it holds in memory: milliseconds in a folder of thousands of names, which the first
+    // frame does not wait for. What changed between the reading and the watch is read now.
+    m_watching = true;
+    watchFolder(m_Dir1->folder());
+    refreshFolder();
 }
 
 void Form1::watchFolder(const QString &folder) {
@@ -382,8 +393,11 @@ void Form1::refreshFolder() {
     FolderContents contents;
     std::error_code error;
     if (ReadFolder(folder, contents, error)) {
-        m_Dir1->refreshSubfolders(contents.folders);
-        m_File1->refreshFiles(contents.bitmaps);
+        if (contents != m_shownContents) {
+            m_Dir1->refreshSubfolders(contents.folders);
+            m_File1->refreshFiles(contents.bitmaps);
+            m_shownContents = contents;
+        }
         return;
     }
     // The folder itself was taken away: the nearest folder above it that is still there.
@@ -500,6 +514,11 @@ void Form1::dropEvent(QDropEvent *event) {
 
 void Form1::paintEvent(QPaintEvent *event) {
     QWidget::paintEvent(event);
+    // Queued, so that it runs once this frame has gone to the screen.
+    if (!m_watchRequested) {
+        m_watchRequested = true;
+        QTimer::singleShot(0, this, &Form1::startWatching);
+    }
     if (!m_Picture1 || !m_Picture1->hasFocus())
         return;
     QPainter painter(this);

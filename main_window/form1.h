@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folder_paths.h"
 #include "generator_state.h"
 #include "picture_surface.h"
 
@@ -85,6 +86,7 @@ private:
     void File1_Click(const QString &name);
 
     bool openFolder(const QString &folder, std::error_code &error);
+    void startWatching();
     void watchFolder(const QString &folder);
     void refreshFolder();
     void updateActions();
@@ -99,6 +101,12 @@ private:
     ClipboardWriter m_clipboardWriter;
     MessageSink m_messageSink;
     bool m_centred = false;
+    // The shown folder is watched from the first frame on; see startWatching().
+    bool m_watching = false;
+    bool m_watchRequested = false;
+    // What the lists show, so that a change that leaves the folder's names as they were (a
+    // picture rewritten in place) does not fill them again.
+    FolderContents m_shownContents;
     // The folder last shown on each drive, as the desktop keeps a current folder per drive.
     QHash<QString, QString> m_driveFolders;
     QFileSystemWatcher *m_folderWatcher = nullptr;

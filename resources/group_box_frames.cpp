@@ -64,8 +64,10 @@ public:
             return;
         }
         // The border as Qt draws it, the inside as one fill, both in bands of rows: Qt's raster
-        // engine hands a fill of 96 rows or more to a pool of threads, whose start and hand-offs
-        // cost more than these thin or faint fills (the window's largest frame took 2 ms).
+        // engine hands a fill of 96 spans or more to a pool of threads, whose start and hand-offs
+        // cost more than these thin or faint fills (the window's largest frame took 2 ms). A row
+        // of the inside is cut into several spans where the controls on the frame hide it, so
+        // the inside is filled in thinner bands than the border.
         const QRegion border = QRegion(frame).subtracted(QRegion(inside));
         for (int y = frame.top(); y <= frame.bottom(); y += kRowsPerBand) {
             const QRect band(frame.left(), y, frame.width(),
@@ -74,12 +76,18 @@ public:
             painter->setClipRegion(border.intersected(band), Qt::IntersectClip);
             qDrawBorderPixmap(painter, frame, kCorners, m_picture);
             painter->restore();
-            painter->fillRect(band.intersected(inside), *m_inside);
         }
+        for (int y = inside.top(); y <= inside.bottom(); y += kInsideRowsPerBand)
+            painter->fillRect(QRect(inside.left(), y, inside.width(),
+                                    std::min(kInsideRowsPerBand, inside.bottom() + 1 - y)),
+                              *m_inside);
     }
 
 private:
+    // Below 96 spans in every fill: the border's edges make one span a row in each piece it is
+    // drawn from, the inside up to five where controls sit side by side on it.
     static constexpr int kRowsPerBand = 64;
+    static constexpr int kInsideRowsPerBand = 16;
     static constexpr QMargins kCorners{kFusionFrameCorner, kFusionFrameCorner, kFusionFrameCorner,
                                        kFusionFrameCorner};
     QPixmap m_picture;

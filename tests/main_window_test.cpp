@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -199,6 +200,7 @@ private slots:
     void windowProperties();
     void windowIconIsTheMenusIcon();
     void firstFrameLoadsNoImagePlugin();
+    void folderWatchedFromTheFirstFrame();
     void groupBoxFramesAsTheStyleDrawsThem_data();
     void groupBoxFramesAsTheStyleDrawsThem();
     void dialogFontHasArialWidths();
@@ -1320,6 +1322,21 @@ void MainWindowTest::coloursReadOnTheDesktop() {
     }
 }
 
+// Runs `test` of this program again in a process of its own, with `alone` set in its
+// environment: what a first frame costs shows only in a process where nothing drew before it.
+void RunInProcessOfItsOwn(const QString &test, const QString &alone) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(alone, QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {test});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
 // Every plugin the window's first frame loads is opened and linked before the window shows. The
 // frame is drawn in a process of its own: any picture read before it in this one, by another
 // test, would have loaded them already.
@@ -1336,17 +1353,27 @@ void MainWindowTest::firstFrameLoadsNoImagePlugin() {
 #ifndef Q_OS_LINUX
     QSKIP("the loaded libraries are listed on Linux only");
 #endif
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(alone, QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("firstFrameLoadsNoImagePlugin")});
-    QVERIFY(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    RunInProcessOfItsOwn(QStringLiteral("firstFrameLoadsNoImagePlugin"), alone);
+}
+
+// The start folder is watched once the first frame is drawn, and what changed in it before then
+// still shows.
+void MainWindowTest::folderWatchedFromTheFirstFrame() {
+    QTemporaryDir folder;
+    WriteBmp(folder.path() + QStringLiteral("/antes.bmp"), kWhite);
+    QDir::setCurrent(folder.path());
+    GeneratorState state;
+    Form1 form(state);
+    auto *watcher = form.findChild<QFileSystemWatcher *>();
+    QVERIFY(watcher);
+    QCOMPARE(watcher->directories(), QStringList());
+    WriteBmp(folder.path() + QStringLiteral("/depois.bmp"), kBlack);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(watcher->directories().contains(folder.path()));
+    auto *file1 = form.findChild<FileList *>(QStringLiteral("File1"));
+    QTRY_COMPARE(file1->count(), 2);
+    QCOMPARE(file1->item(1)->text(), QStringLiteral("depois.bmp"));
 }
 
 // The frames the window has drawn without the image-format plugins must be those the style
