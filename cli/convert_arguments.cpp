@@ -17,9 +17,12 @@ namespace velabrin {
 const char *const kConvertHelp =
     "Uso: velabrin-convert [--asm [--page-safe]] [--decimal] [--invert] [--image-only]\n"
     "                        [--lf] [--name NOME] [-o ARQUIVO] [IMAGEM]\n"
+    "     velabrin-convert --format FORMATO [--decimal] [--invert] [--lf] [--name NOME]\n"
+    "                        [-o ARQUIVO] [IMAGEM]\n"
     "     velabrin-convert [opções do código] [-o ARQUIVO] IMAGEM IMAGEM...\n"
     "     velabrin-convert --preview [--invert] [-o ARQUIVO] [IMAGEM]\n"
     "     velabrin-convert --decode [--invert] [--preview] [--name NOME] -o IMAGEM.bmp CÓDIGO\n"
+    "     velabrin-convert --decode --format raw [--invert] [--preview] -o IMAGEM.bmp BINÁRIO\n"
     "     velabrin-convert --prepare [--fill] [--threshold N] [--preview] -o IMAGEM.bmp IMAGEM\n"
     "\n"
     "Converte uma imagem preto e branco no código de um LCD gráfico 84 × 48 (LPH7XXX):\n"
@@ -32,6 +35,25 @@ const char *const kConvertHelp =
     "                e as tabelas levam o nome do arquivo (foto.bmp: foto1 a foto6 em C,\n"
     "                foto_1 a foto_6 em Assembler)\n"
     "  --asm         código em Assembler (tabelas RETLW); sem esta opção, código em C\n"
+    "  --format FORMATO\n"
+    "                a forma do código (sem esta opção, c):\n"
+    "                  c            as tabelas em C de sempre, grafico1 a grafico6\n"
+    "                  asm          as tabelas RETLW em Assembler PIC (o mesmo que --asm)\n"
+    "                  stdint       C/C++ com stdint.h: const uint8_t grafico[504], na ordem\n"
+    "                               do LCD (banco 0 colunas 0 a 83, depois banco 1...)\n"
+    "                  arduino      o mesmo na memória de programa (PROGMEM), lido com\n"
+    "                               pgm_read_byte; no ESP32 e no ARM também compila\n"
+    "                  micropython  um bytearray para framebuf.MONO_VLSB, num módulo .py\n"
+    "                  xbm          um XBM (U8g2 drawXBM, GIMP): linhas de 11 bytes, o pixel\n"
+    "                               da esquerda no bit 0; sempre em hexadecimal\n"
+    "                  gfx          para drawBitmap da Adafruit GFX: linhas de 11 bytes, o\n"
+    "                               pixel da esquerda no bit 7, na memória de programa\n"
+    "                  raw          os 504 bytes do LCD, binários, para uma memória ou um\n"
+    "                               arquivo; com várias imagens, uma depois da outra\n"
+    "                com várias imagens, os formatos em C terminam com a tabela imagens,\n"
+    "                de ponteiros para cada uma, e o MicroPython com a lista imagens;\n"
+    "                com --decode, só --format raw, para ler um binário de 504 bytes\n"
+    "                (os outros formatos são reconhecidos sozinhos)\n"
     "  --decimal     números em decimal; sem esta opção, em hexadecimal\n"
     "  --invert      inverte a imagem (um bit 1 passa a ser um pixel claro)\n"
     "  --image-only  somente o código da imagem, sem declarações nem instruções de tabela\n"
@@ -84,6 +106,7 @@ constexpr ValueOption kValueOptions[] = {
     {"-o", "falta o nome do arquivo depois de -o"},
     {"--name", "falta o nome depois de --name"},
     {"--threshold", "falta o número depois de --threshold"},
+    {"--format", "falta o formato depois de --format"},
 };
 
 // CLI11 refuses a line for one of two reasons once options are only declared: a flag given a
@@ -133,9 +156,36 @@ std::optional<std::string> BrokenRule(const std::vector<OptionRule> &rules) {
     return std::nullopt;
 }
 
+std::string FormatWord(const ConversionRequest &request) {
+    return ChoiceOf(request.form, request.language).word;
+}
+
+// The words --format takes, as the help lists them.
+std::string FormatWords() {
+    std::string words;
+    for (std::size_t i = 0; i < kFormChoices.size(); ++i)
+        words += std::string(i == 0                         ? ""
+                             : i + 1 == kFormChoices.size() ? " ou "
+                                                            : ", ") +
+                 kFormChoices[i].word;
+    return words;
+}
+
 // The core's rules between the code's choices, in the command line's words.
-std::string RequestProblemText(const RequestProblem &problem) {
+std::string RequestProblemText(const RequestProblem &problem, const ConversionRequest &request) {
     switch (problem.conflict) {
+    case RequestConflict::AssemblerNeedsTables:
+        return "--asm e --format " + FormatWord(request) + " não vão juntos";
+    case RequestConflict::ImageOnlyNeedsTables:
+        return "--image-only só vale com --format c ou asm";
+    case RequestConflict::DecimalInForm:
+        return request.form == CodeForm::Xbm
+                   ? "--decimal não vale com --format xbm: quem lê XBM só lê hexadecimal"
+                   : "--decimal não vale com --format raw: os bytes crus não são números escritos";
+    case RequestConflict::NameInRaw:
+        return "--name não vale com --format raw: os bytes crus não têm nome";
+    case RequestConflict::LineEndsInRaw:
+        return "--lf não vale com --format raw: os bytes crus não têm linhas";
     case RequestConflict::PageSafeNeedsAssembler:
         return "--page-safe só vale com --asm";
     case RequestConflict::PageSafeWithImageOnly:
@@ -189,7 +239,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
 
     bool assembler = false, decimal = false, decode = false, prepare = false;
     ConversionRequest &code = parsed.code;
-    std::vector<std::string> outputs, thresholds, names, inputs;
+    std::vector<std::string> outputs, thresholds, names, formats, inputs;
     std::vector<std::string> flagNames;
     const auto flag = [&app, &flagNames](const char *name, bool &value) {
         flagNames.emplace_back(name);
@@ -210,6 +260,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         app.add_option("--threshold", thresholds)->allow_extra_args(false);
     app.add_option("-o", outputs)->allow_extra_args(false);
     CLI::Option *nameOption = app.add_option("--name", names)->allow_extra_args(false);
+    CLI::Option *formatOption = app.add_option("--format", formats)->allow_extra_args(false);
     app.add_option("input", inputs);
 
     // Every option either applies to the task asked for or is refused: code options shape
@@ -225,7 +276,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         {lfFlag, {}, noCode},
         {pageSafeFlag, {}, noCode},
         {decodeFlag, {}, {prepareFlag}},
-        {prepareFlag, {}, {nameOption}},
+        {prepareFlag, {}, {nameOption, formatOption}},
         {fillFlag, {prepareFlag}, {}},
         {thresholdOption, {prepareFlag}, {}},
     };
@@ -238,13 +289,32 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         return line;
     }
 
+    if (formats.size() > 1) {
+        line.problem = "--format só pode aparecer uma vez";
+        return line;
+    }
     code.language = assembler ? Language::Assembler : Language::C;
+    if (!formats.empty()) {
+        const std::optional<FormChoice> choice = FormChoiceNamed(formats[0]);
+        if (!choice) {
+            line.problem =
+                "--format: \"" + formats[0] + "\" não é um formato; use " + FormatWords();
+            return line;
+        }
+        if (assembler && choice->form == CodeForm::Tables && choice->language == Language::C) {
+            line.problem = "--asm e --format c não vão juntos";
+            return line;
+        }
+        code.form = choice->form;
+        if (choice->form == CodeForm::Tables)
+            code.language = choice->language;
+    }
     code.base = decimal ? NumberBase::Decimal : NumberBase::Hexadecimal;
     if (!names.empty())
         code.name = names[0];
     const std::optional<RequestProblem> requestProblem = CheckRequest(code);
     if (requestProblem && requestProblem->conflict != RequestConflict::UnusableName) {
-        line.problem = RequestProblemText(*requestProblem);
+        line.problem = RequestProblemText(*requestProblem, code);
         return line;
     }
     if (auto broken = BrokenRule(rules)) {
@@ -279,7 +349,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         return line;
     }
     if (requestProblem) {
-        line.problem = RequestProblemText(*requestProblem);
+        line.problem = RequestProblemText(*requestProblem, code);
         return line;
     }
     // An empty name is the request's "no name", so the rule is asked for it here.
@@ -327,6 +397,15 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     }
     if (!code.name.empty() && parsed.preview && parsed.task == Task::Convert) {
         line.problem = "--name e --preview não vão juntos";
+        return line;
+    }
+    if (!formats.empty() && parsed.preview && parsed.task == Task::Convert) {
+        line.problem = "--format e --preview não vão juntos";
+        return line;
+    }
+    if (!formats.empty() && parsed.task == Task::Decode && code.form != CodeForm::Raw) {
+        line.problem = "--decode só leva --format raw, para um binário: os outros formatos ele "
+                       "reconhece sozinho";
         return line;
     }
 

@@ -4,6 +4,7 @@
 #include "code_reader.h"
 #include "conversion_request.h"
 #include "convert_arguments.h"
+#include "display_description.h"
 #include "display_picture.h"
 #include "file_failure.h"
 #include "input_file.h"
@@ -178,6 +179,28 @@ std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {
     return {reinterpret_cast<const char *>(bitmap.data()), bitmap.size()};
 }
 
+// The picture's bytes as the display takes them, to a bitmap or a preview.
+int WriteDecoded(const ConvertArguments &arguments, const std::vector<std::uint8_t> &bytes,
+                 std::ostream &out, std::ostream &err) {
+    if (arguments.preview)
+        return WriteResult(arguments, PreviewText(bytes), out, err);
+    const auto pixels = DisplayFromBytes(bytes, arguments.code.invert);
+    return WriteResult(arguments, BitmapText(EncodeDisplayBitmap(*pixels)), out, err);
+}
+
+// Raw bytes carry no sign of what they are, so their size is all there is to check.
+int DecodeRaw(const ConvertArguments &arguments, const std::string &text, std::ostream &out,
+              std::ostream &err) {
+    const std::size_t expected = DisplayByteCount(kLph7xxxDisplay);
+    if (text.size() != expected) {
+        Report(err, InputName(arguments.inputs.front()) + ": tem " + std::to_string(text.size()) +
+                        " bytes, e os bytes crus de uma imagem do LCD são " +
+                        std::to_string(expected));
+        return kExitFailure;
+    }
+    return WriteDecoded(arguments, std::vector<std::uint8_t>(text.begin(), text.end()), out, err);
+}
+
 int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
            std::ostream &err) {
     const std::string &input = arguments.inputs.front();
@@ -187,6 +210,8 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
         Report(err, name + ": " + reason);
         return kExitFailure;
     }
+    if (arguments.code.form == CodeForm::Raw)
+        return DecodeRaw(arguments, text, out, err);
     const CodeReading reading = !arguments.code.name.empty()
                                     ? ReadCode(text, std::string_view(arguments.code.name))
                                     : ReadCode(text);
@@ -209,10 +234,7 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
         Report(err, name + ": " + reading.reason);
         return kExitFailure;
     }
-    if (arguments.preview)
-        return WriteResult(arguments, PreviewText(reading.bytes), out, err);
-    const auto pixels = DisplayFromBytes(reading.bytes, arguments.code.invert);
-    return WriteResult(arguments, BitmapText(EncodeDisplayBitmap(*pixels)), out, err);
+    return WriteDecoded(arguments, reading.bytes, out, err);
 }
 
 int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
@@ -261,6 +283,17 @@ int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::os
         names.push_back(input == "-" ? DefaultTableName(arguments.code.language)
                                      : TableNameForFile(input));
         const auto [first, unique] = named.emplace(names.back(), i);
+        // A name from a file may be fine for the tables and not for a form that uses it alone.
+        if (auto problem = FormNameProblem(arguments.code.form, names.back())) {
+            Report(err, InputName(input) + ": " + *problem + "; renomeie o arquivo");
+            return kExitFailure;
+        }
+        if (arguments.code.form != CodeForm::Tables && arguments.code.form != CodeForm::Raw &&
+            names.back() == kPointerTableName) {
+            Report(err, InputName(input) + " daria às imagens o nome " + kPointerTableName +
+                            ", que é o da tabela de todas elas; renomeie o arquivo");
+            return kExitFailure;
+        }
         if (!unique) {
             Report(err, InputName(arguments.inputs[first->second]) + " e " + InputName(input) +
                             " dariam o mesmo nome às tabelas, " + first->first +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code_forms.h"
 #include "code_options.h"
 #include "picture.h"
 #include "picture_surface.h"
@@ -16,6 +17,8 @@ namespace velabrin {
 // Everything a conversion can be asked for. The front ends gather it from their own controls (the
 // command line's options, the page's choices), have it checked here, and show what comes back.
 struct ConversionRequest {
+    CodeForm form = CodeForm::Tables;
+    // The tables' language; the other forms have their own.
     Language language = Language::C;
     NumberBase base = NumberBase::Hexadecimal;
     bool invert = false;
@@ -33,12 +36,17 @@ enum class RequestConflict {
     PageSafeNeedsAssembler, // only assembler tables compute PCLATH
     PageSafeWithImageOnly,  // values alone have no table instructions to make safe
     NameWithImageOnly,      // values alone have no tables to name
-    UnusableName,           // the name breaks the rule for table names
+    UnusableName,           // the name breaks the rule for table names, or the form's
+    AssemblerNeedsTables,   // the other forms are for C, C++ and Python
+    ImageOnlyNeedsTables,   // the other forms are whole declarations
+    DecimalInForm,          // the form's readers take hexadecimal only, or it has no numbers
+    NameInRaw,              // raw bytes have no name
+    LineEndsInRaw,          // raw bytes have no lines
 };
 
 struct RequestProblem {
     RequestConflict conflict;
-    // For UnusableName, TableNameProblem's phrase; empty otherwise.
+    // For UnusableName, FormNameProblem's phrase; empty otherwise.
     std::string reason;
 };
 
@@ -46,7 +54,8 @@ struct RequestProblem {
 [[nodiscard]] std::optional<RequestProblem> CheckRequest(const ConversionRequest &request);
 
 struct Conversion {
-    std::string code;                // line ends as the request asks
+    // Line ends as the request asks; for raw bytes, the bytes themselves.
+    std::string code;
     std::vector<std::uint8_t> bytes; // what the display receives, bank by bank
 };
 
@@ -57,19 +66,22 @@ struct Conversion {
 [[nodiscard]] Conversion Convert(const ConversionRequest &request, Picture picture);
 
 // Several pictures in one text: each one's tables, named apart from the others', behind a comment
-// line that names the picture's file. Built a picture at a time, so that only the text is kept.
+// line that names the picture's file; in a C form other than the tables, a table of pointers to
+// them all at the end; in raw bytes, each picture's after the one before. Built a picture at a
+// time, so that only the text is kept.
 class CodeSeries {
 public:
     // The request's own name is not used: every picture brings one.
-    explicit CodeSeries(ConversionRequest request) : m_request(std::move(request)) {}
+    explicit CodeSeries(ConversionRequest request);
 
     void add(std::string_view fileName, std::string tableName, Picture picture);
 
-    const std::string &text() const { return m_text; }
+    std::string text() const;
 
 private:
     ConversionRequest m_request;
     std::string m_text;
+    FormText m_form;
 };
 
 } // namespace velabrin

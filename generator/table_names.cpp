@@ -72,7 +72,11 @@ std::string TableNameForFile(std::string_view path) {
 }
 
 std::string PictureComment(Language language, std::string_view fileName) {
-    std::string line = language == Language::C ? "// " : "; ";
+    return PictureComment(language == Language::C ? "// " : "; ", fileName);
+}
+
+std::string PictureComment(std::string_view lead, std::string_view fileName) {
+    std::string line(lead);
     while (!fileName.empty()) {
         char32_t point = 0;
         std::size_t length = Utf8SequenceLength(fileName, point);

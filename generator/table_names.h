@@ -33,5 +33,7 @@ std::string TableNameForFile(std::string_view path);
 // is outside input: nothing in it can end the comment or carry code onto the next line, and
 // characters that would show the code in another order than the compiler reads it are replaced.
 std::string PictureComment(Language language, std::string_view fileName);
+// The same after any comment mark: `lead` is the mark and its space ("# ").
+std::string PictureComment(std::string_view lead, std::string_view fileName);
 
 } // namespace velabrin

@@ -1,0 +1,436 @@
+#include "code_forms.h"
+
+#include "table_names.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velabrin {
+namespace {
+
+// Comments are wrapped at this width, counted in characters, not bytes: "×" and the accents
+// take two bytes each.
+constexpr std::size_t kCommentWidth = 96;
+
+std::size_t Characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// `paragraph` as lines, the first starting with `first` and the others with `rest`, none
+// wider than kCommentWidth where the words allow it.
+std::string Wrapped(std::string_view first, std::string_view rest, std::string_view paragraph) {
+    std::string text, line(first);
+    bool empty = true;
+    while (!paragraph.empty()) {
+        const std::size_t end = std::min(paragraph.find(' '), paragraph.size());
+        const std::string_view word = paragraph.substr(0, end);
+        paragraph.remove_prefix(std::min(end + 1, paragraph.size()));
+        if (!empty && Characters(line) + 1 + Characters(word) > kCommentWidth) {
+            text += line + "\r\n";
+            line = rest;
+            empty = true;
+        }
+        if (!empty)
+            line += ' ';
+        line += word;
+        empty = false;
+    }
+    return text + line + "\r\n";
+}
+
+// Where the name stands alone as an identifier; an X bitmap's are NAME_width, NAME_bits.
+bool NameStandsAlone(CodeForm form) {
+    return form == CodeForm::Stdint || form == CodeForm::Arduino || form == CodeForm::Gfx ||
+           form == CodeForm::MicroPython;
+}
+
+// Keywords of C11, C++20 and Python 3, and the names the forms' own code uses.
+constexpr std::string_view kReservedNames[] = {
+    "_Alignas",
+    "_Alignof",
+    "_Atomic",
+    "_Bool",
+    "_Complex",
+    "_Generic",
+    "_Imaginary",
+    "_Noreturn",
+    "_Static_assert",
+    "_Thread_local",
+    "False",
+    "None",
+    "PROGMEM",
+    "True",
+    "alignas",
+    "alignof",
+    "and",
+    "and_eq",
+    "as",
+    "asm",
+    "assert",
+    "async",
+    "auto",
+    "await",
+    "bitand",
+    "bitor",
+    "bool",
+    "break",
+    "bytearray",
+    "case",
+    "catch",
+    "char",
+    "char16_t",
+    "char32_t",
+    "char8_t",
+    "class",
+    "co_await",
+    "co_return",
+    "co_yield",
+    "compl",
+    "concept",
+    "const",
+    "const_cast",
+    "consteval",
+    "constexpr",
+    "constinit",
+    "continue",
+    "decltype",
+    "def",
+    "default",
+    "del",
+    "delete",
+    "do",
+    "double",
+    "dynamic_cast",
+    "elif",
+    "else",
+    "enum",
+    "except",
+    "explicit",
+    "export",
+    "extern",
+    "false",
+    "finally",
+    "float",
+    "for",
+    "framebuf",
+    "friend",
+    "from",
+    "global",
+    "goto",
+    "if",
+    "import",
+    "in",
+    "inline",
+    "int",
+    "is",
+    "lambda",
+    "long",
+    "main",
+    "mutable",
+    "namespace",
+    "new",
+    "noexcept",
+    "nonlocal",
+    "not",
+    "not_eq",
+    "nullptr",
+    "operator",
+    "or",
+    "or_eq",
+    "pass",
+    "pgm_read_byte",
+    "pgm_read_ptr",
+    "private",
+    "protected",
+    "public",
+    "raise",
+    "register",
+    "reinterpret_cast",
+    "requires",
+    "restrict",
+    "return",
+    "short",
+    "signed",
+    "sizeof",
+    "static",
+    "static_assert",
+    "static_cast",
+    "struct",
+    "switch",
+    "template",
+    "this",
+    "thread_local",
+    "throw",
+    "true",
+    "try",
+    "typedef",
+    "typeid",
+    "typename",
+    "uint8_t",
+    "union",
+    "unsigned",
+    "using",
+    "virtual",
+    "void",
+    "volatile",
+    "wchar_t",
+    "while",
+    "with",
+    "xor",
+    "xor_eq",
+    "yield",
+};
+
+void AppendNumber(std::string &text, std::uint8_t value, NumberBase base) {
+    char digits[8];
+    const int length = base == NumberBase::Hexadecimal
+                           ? std::snprintf(digits, sizeof digits, "0x%02X", value)
+                           : std::snprintf(digits, sizeof digits, "%u", value);
+    text.append(digits, static_cast<std::size_t>(length));
+}
+
+// The values `per` to a line, indented, a comma after each but the last.
+void AppendValues(std::string &text, const std::vector<std::uint8_t> &values, std::size_t per,
+                  NumberBase base) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += i % per == 0 ? "    " : " ";
+        AppendNumber(text, values[i], base);
+        if (i + 1 < values.size())
+            text += ',';
+        if (i % per == per - 1 || i + 1 == values.size())
+            text += "\r\n";
+    }
+}
+
+// A line of a page's bytes each: each page starts a line of its own.
+std::size_t ValuesPerLine(const DisplayDescription &display) {
+    for (const int per : {16, 12, 8})
+        if (display.width % per == 0)
+            return static_cast<std::size_t>(per);
+    return 12;
+}
+
+std::string Pixels(const DisplayDescription &display) {
+    return std::to_string(display.width) + " × " + std::to_string(display.height) + " pixels";
+}
+
+// What the bytes stand for, in the display's terms.
+std::string Layout(const DisplayDescription &display, std::size_t pictures) {
+    const int pages = (display.height + 7) / 8;
+    return std::to_string(DisplayByteCount(display)) + " bytes" + (pictures > 1 ? " cada" : "") +
+           " na ordem em que o display os recebe: " + std::to_string(pages) +
+           " bancos de 8 linhas, de cima para baixo; em cada banco, as "
+           "colunas 0 a " +
+           std::to_string(display.width - 1) +
+           ", um byte cada, com o bit 0 na linha de cima. Um bit 1 é um pixel aceso.";
+}
+
+std::string PicturesOf(const DisplayDescription &display, std::size_t pictures) {
+    return (pictures > 1 ? std::to_string(pictures) + " imagens de " : std::string("Imagem de ")) +
+           Pixels(display);
+}
+
+const char *const kFlashBlock = "#include <stdint.h>\r\n"
+                                "#if defined(__AVR__)\r\n"
+                                "#include <avr/pgmspace.h>\r\n"
+                                "#elif defined(ESP8266) || defined(ESP32)\r\n"
+                                "#include <pgmspace.h>\r\n"
+                                "#endif\r\n"
+                                "#ifndef PROGMEM\r\n"
+                                "#define PROGMEM\r\n"
+                                "#endif\r\n"
+                                "#ifndef pgm_read_byte\r\n"
+                                "#define pgm_read_byte(address) (*(const uint8_t *)(address))\r\n"
+                                "#endif\r\n";
+const char *const kFlashPointerBlock =
+    "#ifndef pgm_read_ptr\r\n"
+    "#define pgm_read_ptr(address) (*(const void *const *)(address))\r\n"
+    "#endif\r\n";
+
+} // namespace
+
+const std::array<FormChoice, 8> kFormChoices = {{
+    {"c", CodeForm::Tables, Language::C, "C (tabelas do programa)", ".h"},
+    {"asm", CodeForm::Tables, Language::Assembler, "Assembler PIC (RETLW)", ".asm"},
+    {"stdint", CodeForm::Stdint, Language::C, "C/C++ com stdint.h", ".h"},
+    {"arduino", CodeForm::Arduino, Language::C, "Arduino / AVR (PROGMEM)", ".h"},
+    {"micropython", CodeForm::MicroPython, Language::C, "MicroPython (framebuf)", ".py"},
+    {"xbm", CodeForm::Xbm, Language::C, "XBM (U8g2, GIMP)", ".xbm"},
+    {"gfx", CodeForm::Gfx, Language::C, "Adafruit GFX (drawBitmap)", ".h"},
+    {"raw", CodeForm::Raw, Language::C, "Binário (504 bytes)", ".bin"},
+}};
+
+std::optional<FormChoice> FormChoiceNamed(std::string_view word) {
+    for (const FormChoice &choice : kFormChoices)
+        if (word == choice.word)
+            return choice;
+    return std::nullopt;
+}
+
+const FormChoice &ChoiceOf(CodeForm form, Language language) {
+    for (const FormChoice &choice : kFormChoices)
+        if (choice.form == form && (form != CodeForm::Tables || choice.language == language))
+            return choice;
+    return kFormChoices.front();
+}
+
+bool FormTakesDecimal(CodeForm form) {
+    return form != CodeForm::Xbm && form != CodeForm::Raw;
+}
+
+bool FormIsText(CodeForm form) {
+    return form != CodeForm::Raw;
+}
+
+std::optional<std::string> FormNameProblem(CodeForm form, std::string_view name) {
+    if (auto problem = TableNameProblem(name))
+        return problem;
+    if (NameStandsAlone(form) && std::find(std::begin(kReservedNames), std::end(kReservedNames),
+                                           name) != std::end(kReservedNames))
+        return "\"" + std::string(name) +
+               "\" não serve: é uma palavra que C, C++ ou Python reservam, ou um nome que o "
+               "código gerado já usa";
+    return std::nullopt;
+}
+
+void FormText::add(std::string_view name, const std::vector<std::uint8_t> &displayBytes,
+                   std::string_view fileName) {
+    m_names.emplace_back(name);
+    std::string &text = m_pictures;
+    text += "\r\n";
+    if (!fileName.empty())
+        text += m_form == CodeForm::MicroPython ? PictureComment("# ", fileName)
+                                                : PictureComment(Language::C, fileName);
+    const std::string count = std::to_string(displayBytes.size());
+    switch (m_form) {
+    case CodeForm::Stdint:
+        text += "const uint8_t " + std::string(name) + "[" + count + "] = {\r\n";
+        AppendValues(text, displayBytes, ValuesPerLine(m_display), m_base);
+        text += "};\r\n";
+        return;
+    case CodeForm::Arduino:
+        text += "const uint8_t " + std::string(name) + "[" + count + "] PROGMEM = {\r\n";
+        AppendValues(text, displayBytes, ValuesPerLine(m_display), m_base);
+        text += "};\r\n";
+        return;
+    case CodeForm::MicroPython:
+        text += std::string(name) + " = bytearray((\r\n";
+        AppendValues(text, displayBytes, ValuesPerLine(m_display), m_base);
+        text += "))\r\n";
+        return;
+    case CodeForm::Xbm: {
+        const auto rows = PackRows(m_display, displayBytes, RowBitOrder::LeftmostInBit0);
+        text += "#define " + std::string(name) + "_width " + std::to_string(m_display.width) +
+                "\r\n#define " + std::string(name) + "_height " + std::to_string(m_display.height) +
+                "\r\nstatic unsigned char " + std::string(name) + "_bits[] = {\r\n";
+        AppendValues(text, rows, RowByteCount(m_display), m_base);
+        text += "};\r\n";
+        return;
+    }
+    case CodeForm::Gfx: {
+        const auto rows = PackRows(m_display, displayBytes, RowBitOrder::LeftmostInBit7);
+        text += "const uint8_t " + std::string(name) + "[" + std::to_string(rows.size()) +
+                "] PROGMEM = {\r\n";
+        AppendValues(text, rows, RowByteCount(m_display), m_base);
+        text += "};\r\n";
+        return;
+    }
+    case CodeForm::Tables:
+    case CodeForm::Raw:
+        return;
+    }
+}
+
+std::string FormText::text() const {
+    const std::size_t pictures = m_names.size();
+    const std::string first = m_names.empty() ? std::string("grafico") : m_names.front();
+    const std::string width = std::to_string(m_display.width);
+    const std::string height = std::to_string(m_display.height);
+    std::string text;
+    switch (m_form) {
+    case CodeForm::Stdint:
+        text = Wrapped("/* ", " * ",
+                       PicturesOf(m_display, pictures) + " para o " + m_display.name + ", gerada" +
+                           (pictures > 1 ? "s" : "") + " pelo Velabrin. " +
+                           Layout(m_display, pictures)) +
+               " */\r\n#include <stdint.h>\r\n";
+        break;
+    case CodeForm::Arduino:
+        text = Wrapped("/* ", " * ",
+                       PicturesOf(m_display, pictures) + " para o " + m_display.name + ", gerada" +
+                           (pictures > 1 ? "s" : "") + " pelo Velabrin. " +
+                           Layout(m_display, pictures) +
+                           " Fica na memória de programa (flash): leia cada byte com "
+                           "pgm_read_byte(&" +
+                           first + "[i]); no AVR, " + first + "[i] leria a RAM no mesmo endereço." +
+                           (pictures > 1 ? std::string(" A tabela ") + kPointerTableName +
+                                               " também: (const uint8_t *)pgm_read_ptr(&" +
+                                               kPointerTableName + "[n]) é a imagem n."
+                                         : std::string())) +
+               " */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
+        break;
+    case CodeForm::MicroPython:
+        text = Wrapped("# ", "# ",
+                       PicturesOf(m_display, pictures) + " para o " + m_display.name + ", gerada" +
+                           (pictures > 1 ? "s" : "") + " pelo Velabrin. " +
+                           Layout(m_display, pictures) + " É o formato framebuf.MONO_VLSB:") +
+               "#     import framebuf\r\n"
+               "#     fb = framebuf.FrameBuffer(" +
+               first + ", " + width + ", " + height + ", framebuf.MONO_VLSB)\r\n";
+        break;
+    case CodeForm::Gfx:
+        text =
+            Wrapped("/* ", " * ",
+                    PicturesOf(m_display, pictures) + " para drawBitmap da Adafruit GFX, gerada" +
+                        (pictures > 1 ? "s" : "") + " pelo Velabrin. " + height + " linhas de " +
+                        std::to_string(RowByteCount(m_display)) +
+                        " bytes, de cima para baixo; em cada byte, o bit mais "
+                        "significativo é o pixel da esquerda. Um bit 1 é um pixel "
+                        "aceso. Fica na memória de programa (flash):") +
+            " *     display.drawBitmap(0, 0, " + first + ", " + width + ", " + height +
+            ", BLACK);\r\n */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
+        break;
+    case CodeForm::Xbm:
+    case CodeForm::Tables:
+    case CodeForm::Raw:
+        break;
+    }
+    // An X bitmap starts with its first #define, as the readers expect.
+    text += m_form == CodeForm::Xbm ? m_pictures.substr(2) : m_pictures;
+    if (pictures < 2)
+        return text;
+
+    std::string table;
+    for (const std::string &name : m_names)
+        table += (table.empty() ? "" : ", ") + name + (m_form == CodeForm::Xbm ? "_bits" : "");
+    const std::string size = "[" + std::to_string(pictures) + "]";
+    switch (m_form) {
+    case CodeForm::Stdint:
+        return text + "\r\n" +
+               Wrapped("", "    ",
+                       "const uint8_t *const " + std::string(kPointerTableName) + size + " = {" +
+                           table + "};");
+    case CodeForm::Arduino:
+    case CodeForm::Gfx:
+        return text + "\r\n" +
+               Wrapped("", "    ",
+                       "const uint8_t *const " + std::string(kPointerTableName) + size +
+                           " PROGMEM = {" + table + "};");
+    case CodeForm::Xbm:
+        return text + "\r\n" +
+               Wrapped("", "    ",
+                       "static const unsigned char *const " + std::string(kPointerTableName) +
+                           size + " = {" + table + "};");
+    case CodeForm::MicroPython:
+        return text + "\r\n" +
+               Wrapped("", "    ", std::string(kPointerTableName) + " = [" + table + "]");
+    case CodeForm::Tables:
+    case CodeForm::Raw:
+        break;
+    }
+    return text;
+}
+
+} // namespace velabrin
