@@ -363,12 +363,13 @@ std::string FormText::text() const {
                            (pictures > 1 ? "s" : "") + " pelo Velabrin. " +
                            Layout(m_display, pictures) +
                            " Fica na memória de programa (flash): leia cada byte com "
-                           "pgm_read_byte(&" +
-                           first + "[i]); no AVR, " + first + "[i] leria a RAM no mesmo endereço." +
-                           (pictures > 1 ? std::string(" A tabela ") + kPointerTableName +
-                                               " também: (const uint8_t *)pgm_read_ptr(&" +
-                                               kPointerTableName + "[n]) é a imagem n."
-                                         : std::string())) +
+                           "pgm_read_byte, e não direto (no AVR, " +
+                           first + "[i] leria a RAM no mesmo endereço):") +
+               " *     uint8_t coluna = pgm_read_byte(&" + first + "[i]);\r\n" +
+               (pictures > 1 ? std::string(" *     const uint8_t *imagem = (const uint8_t "
+                                           "*)pgm_read_ptr(&") +
+                                   kPointerTableName + "[n]);\r\n"
+                             : std::string()) +
                " */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
         break;
     case CodeForm::MicroPython:
@@ -390,7 +391,13 @@ std::string FormText::text() const {
                         "significativo é o pixel da esquerda. Um bit 1 é um pixel "
                         "aceso. Fica na memória de programa (flash):") +
             " *     display.drawBitmap(0, 0, " + first + ", " + width + ", " + height +
-            ", BLACK);\r\n */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
+            ", BLACK);\r\n" +
+            (pictures > 1
+                 ? std::string(" *     display.drawBitmap(0, 0, (const uint8_t "
+                               "*)pgm_read_ptr(&") +
+                       kPointerTableName + "[n]), " + width + ", " + height + ", BLACK);\r\n"
+                 : std::string()) +
+            " */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
         break;
     case CodeForm::Xbm:
     case CodeForm::Tables:

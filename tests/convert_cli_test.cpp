@@ -1268,5 +1268,158 @@ TEST_F(ConvertCliTest, HelpAndVersion) {
     }
 }
 
+
+// ---------------------------------------------------------------------------------------------
+
+// The start-up picture in every form, whole, CR LF included: what a firmware build includes.
+// The program's own C and assembler tables are the same whichever way they are asked for.
+TEST_F(ConvertCliTest, FormGoldenTexts) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char *golden;
+    } cases[] = {
+        {{"--format", "c"}, "sample_c.txt"},
+        {{"--format", "asm"}, "sample_asm.txt"},
+        {{"--format=asm", "--asm"}, "sample_asm.txt"},
+        {{"--format", "stdint"}, "sample_stdint.txt"},
+        {{"--format", "arduino"}, "sample_arduino.txt"},
+        {{"--format", "micropython"}, "sample_micropython.txt"},
+        {{"--format", "xbm"}, "sample_xbm.txt"},
+        {{"--format", "gfx"}, "sample_gfx.txt"},
+        {{"--format", "raw"}, "sample_raw.bin"},
+        {{"--format", "stdint", "--decimal", "--invert", "--name", "logo", "--lf"},
+         "sample_stdint_decimal_inverted_logo_lf.txt"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.golden;
+        EXPECT_EQ(r.err, "") << c.golden;
+        EXPECT_EQ(r.out, ReadText(kData / c.golden)) << c.golden;
+    }
+}
+
+// Several pictures: what every picture needs once, each one behind its file's name, then the
+// table of them all; raw bytes one picture after the other.
+TEST_F(ConvertCliTest, FormSeriesGoldenTexts) {
+    fs::copy_file(kData / "sample_picture.bmp", file("inicio.bmp"));
+    fs::copy_file(kData / "escuro.bmp", file("escuro.bmp"));
+    const std::string start = file("inicio.bmp").string(), dark = file("escuro.bmp").string();
+    for (const char *form : {"arduino", "micropython", "xbm", "gfx"}) {
+        const Outcome r = run({"--format", form, start, dark});
+        EXPECT_EQ(r.status, 0) << form << r.err;
+        EXPECT_EQ(Renamed(Renamed(r.out, start, "inicio.bmp"), dark, "escuro.bmp"),
+                  ReadText(kData / (std::string("series_") + form + ".txt")))
+            << form;
+    }
+    const Outcome raw = run({"--format", "raw", start, dark});
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.out, ReadText(kData / "sample_raw.bin") + std::string(504, '\xFF'));
+}
+
+TEST_F(ConvertCliTest, FormUsageErrors) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{"--format", "png"},
+         "--format: \"png\" não é um formato; use c, asm, stdint, arduino, micropython, xbm, gfx "
+         "ou raw"},
+        {{"--format"}, "falta o formato depois de --format"},
+        {{"--format", "c", "--format", "c"}, "--format só pode aparecer uma vez"},
+        {{"--asm", "--format", "c"}, "--asm e --format c não vão juntos"},
+        {{"--asm", "--format", "stdint"}, "--asm e --format stdint não vão juntos"},
+        {{"--format", "arduino", "--image-only"}, "--image-only só vale com --format c ou asm"},
+        {{"--format", "xbm", "--decimal"},
+         "--decimal não vale com --format xbm: quem lê XBM só lê hexadecimal"},
+        {{"--format", "raw", "--decimal"},
+         "--decimal não vale com --format raw: os bytes crus não são números escritos"},
+        {{"--format", "raw", "--name", "logo"},
+         "--name não vale com --format raw: os bytes crus não têm nome"},
+        {{"--format", "raw", "--lf"},
+         "--lf não vale com --format raw: os bytes crus não têm linhas"},
+        {{"--format", "stdint", "--page-safe"}, "--page-safe só vale com --asm"},
+        {{"--format", "stdint", "--name", "int"},
+         "--name: \"int\" não serve: é uma palavra que C, C++ ou Python reservam, ou um nome que o "
+         "código gerado já usa"},
+        {{"--format", "micropython", "--name", "import"},
+         "--name: \"import\" não serve: é uma palavra que C, C++ ou Python reservam, ou um nome "
+         "que o código gerado já usa"},
+        {{"--format", "gfx", "--preview"}, "--format e --preview não vão juntos"},
+        {{"--prepare", "foto.jpg", "-o", "x.bmp", "--format", "raw"},
+         "--prepare e --format não vão juntos"},
+        {{"--decode", "a.h", "-o", "x.bmp", "--format", "stdint"},
+         "--decode só leva --format raw, para um binário: os outros formatos ele reconhece "
+         "sozinho"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << Joined(c.arguments);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "velabrin-convert: " + c.problem +
+                      "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
+    }
+    // The tables take any name that is not a keyword alone: int1 … int6 are fine.
+    EXPECT_EQ(run({"--name", "int"}).status, 0);
+    EXPECT_EQ(run({"--format", "xbm", "--name", "int"}).status, 0);
+}
+
+// A file's name is a fine name for the tables and may not be one for a form that uses it alone,
+// or may be the one the table of all the pictures takes: nothing is written then.
+TEST_F(ConvertCliTest, SeriesNamesAFormCannotTake) {
+    WriteBytes(file("a.bmp"), testing::MakeUniformBmp(0));
+    WriteBytes(file("int.bmp"), testing::MakeUniformBmp(0));
+    WriteBytes(file("imagens.bmp"), testing::MakeUniformBmp(0));
+    const std::string a = file("a.bmp").string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--format", "stdint", a, file("int.bmp").string()},
+         file("int.bmp").string() + ": \"int\" não serve: é uma palavra que C, C++ ou Python "
+                                    "reservam, ou um nome que o código gerado já usa; renomeie o "
+                                    "arquivo"},
+        {{"--format", "micropython", a, file("imagens.bmp").string()},
+         file("imagens.bmp").string() + " daria às imagens o nome imagens, que é o da tabela de "
+                                        "todas elas; renomeie o arquivo"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", file("figuras.h").string()});
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 1) << Joined(arguments);
+        EXPECT_EQ(r.err, "velabrin-convert: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(file("figuras.h")));
+    }
+    // The tables and raw bytes keep those names or need none.
+    EXPECT_EQ(run({a, file("int.bmp").string(), file("imagens.bmp").string()}).status, 0);
+    EXPECT_EQ(run({"--format", "raw", a, file("imagens.bmp").string()}).status, 0);
+}
+
+// Raw bytes have no sign of what they are: they are read as raw only when asked, and only when
+// they are one picture's bytes.
+TEST_F(ConvertCliTest, RawBytesDecodeBackByOption) {
+    const std::string raw = (kData / "sample_raw.bin").string();
+    const Outcome preview = run({"--decode", "--format", "raw", raw, "--preview"});
+    EXPECT_EQ(preview.status, 0) << preview.err;
+    EXPECT_EQ(preview.out, run({"--preview"}).out);
+    const Outcome inverted =
+        run({"--decode", "--format", "raw", "--invert", raw, "-o", file("lido.bmp").string()});
+    EXPECT_EQ(inverted.status, 0) << inverted.err;
+    EXPECT_EQ(run({"--invert", "--format", "raw", file("lido.bmp").string()}).out, ReadText(raw));
+
+    const std::string bytes = ReadText(kData / "sample_raw.bin");
+    for (const std::string &wrong : {bytes.substr(0, 503), bytes + bytes, std::string()}) {
+        WriteBytes(file("x.bin"), std::vector<std::uint8_t>(wrong.begin(), wrong.end()));
+        const Outcome r = run({"--decode", "--format", "raw", file("x.bin").string(), "-o",
+                               file("lido2.bmp").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "velabrin-convert: " + file("x.bin").string() + ": tem " +
+                             std::to_string(wrong.size()) +
+                             " bytes, e os bytes crus de uma imagem do LCD são 504\n");
+        EXPECT_FALSE(fs::exists(file("lido2.bmp")));
+    }
+}
+
 } // namespace
 } // namespace velabrin

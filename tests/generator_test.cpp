@@ -1,4 +1,5 @@
 #include "conversion_request.h"
+#include "display_description.h"
 #include "expected_text.h"
 #include "generator.h"
 #include "table_names.h"
@@ -738,6 +739,93 @@ TEST(ConversionRequestTest, ChoicesThatDoNotGoTogetherAreRefusedByKind) {
         if (problem && problem->conflict == RequestConflict::UnusableName) {
             EXPECT_EQ(problem->reason, TableNameProblem(c.request.name)) << c.row;
         }
+    }
+}
+
+// Every form but the tables refuses what it has no place for, each by its kind; a name is checked
+// as the form uses it.
+TEST(ConversionRequestTest, FormsRefuseWhatTheyHaveNoPlaceFor) {
+    const auto request = [](CodeForm form, const char *name) {
+        ConversionRequest r;
+        r.form = form;
+        r.name = name;
+        return r;
+    };
+    const auto with = [](ConversionRequest r, auto change) {
+        change(r);
+        return r;
+    };
+    const struct {
+        const char *row;
+        ConversionRequest request;
+        std::optional<RequestConflict> conflict;
+    } cases[] = {
+        {"gfx_decimal_inverted_lf_named",
+         with(request(CodeForm::Gfx, "logo"),
+              [](ConversionRequest &r) {
+                  r.base = NumberBase::Decimal;
+                  r.invert = r.lfLineEnds = true;
+              }),
+         std::nullopt},
+        {"stdint_in_assembler",
+         with(request(CodeForm::Stdint, ""),
+              [](ConversionRequest &r) { r.language = Language::Assembler; }),
+         RequestConflict::AssemblerNeedsTables},
+        {"arduino_image_only",
+         with(request(CodeForm::Arduino, ""), [](ConversionRequest &r) { r.imageOnly = true; }),
+         RequestConflict::ImageOnlyNeedsTables},
+        {"stdint_page_safe",
+         with(request(CodeForm::Stdint, ""), [](ConversionRequest &r) { r.pageSafe = true; }),
+         RequestConflict::PageSafeNeedsAssembler},
+        {"xbm_decimal",
+         with(request(CodeForm::Xbm, ""),
+              [](ConversionRequest &r) { r.base = NumberBase::Decimal; }),
+         RequestConflict::DecimalInForm},
+        {"raw_decimal",
+         with(request(CodeForm::Raw, ""),
+              [](ConversionRequest &r) { r.base = NumberBase::Decimal; }),
+         RequestConflict::DecimalInForm},
+        {"raw_named", request(CodeForm::Raw, "logo"), RequestConflict::NameInRaw},
+        {"raw_lf",
+         with(request(CodeForm::Raw, ""), [](ConversionRequest &r) { r.lfLineEnds = true; }),
+         RequestConflict::LineEndsInRaw},
+        {"micropython_keyword", request(CodeForm::MicroPython, "lambda"),
+         RequestConflict::UnusableName},
+        {"stdint_type_name", request(CodeForm::Stdint, "uint8_t"), RequestConflict::UnusableName},
+        {"xbm_keyword_is_only_a_prefix", request(CodeForm::Xbm, "int"), std::nullopt},
+        {"tables_keyword_is_only_a_prefix", request(CodeForm::Tables, "int"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto problem = CheckRequest(c.request);
+        EXPECT_EQ(problem ? std::optional(problem->conflict) : std::nullopt, c.conflict) << c.row;
+    }
+}
+
+// One pixel at each place a row's packing can go wrong: the first and second column of a byte,
+// the first of the next byte, the last column of the last row, whose byte has four unused bits.
+TEST(DisplayDescriptionTest, RowsPackEitherWayAndUnpackBack) {
+    std::vector<std::uint8_t> bytes(DisplayByteCount(kLph7xxxDisplay));
+    const auto set = [&bytes](int x, int y) {
+        bytes[static_cast<std::size_t>(y / 8 * 84 + x)] |= static_cast<std::uint8_t>(1 << (y % 8));
+    };
+    set(0, 0);
+    set(1, 0);
+    set(8, 1);
+    set(83, 47);
+    const struct {
+        RowBitOrder order;
+        std::uint8_t first, next, last;
+    } cases[] = {
+        {RowBitOrder::LeftmostInBit0, 0x03, 0x01, 0x08},
+        {RowBitOrder::LeftmostInBit7, 0xC0, 0x80, 0x10},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::uint8_t> expected(11 * 48);
+        expected[0] = c.first;
+        expected[11 + 1] = c.next;
+        expected[11 * 47 + 10] = c.last;
+        EXPECT_EQ(PackRows(kLph7xxxDisplay, bytes, c.order), expected);
+        EXPECT_EQ(UnpackRows(kLph7xxxDisplay, expected, c.order), bytes);
     }
 }
 
