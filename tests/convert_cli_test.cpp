@@ -211,7 +211,9 @@ std::string Joined(const std::vector<std::string> &arguments) {
 // ---------------------------------------------------------------------------------------------
 
 // The start-up picture in four layouts that together cover both languages, both bases, the
-// invert and both kinds of image-only output; compared whole, CR LF included.
+// invert and both kinds of image-only output, and in every other form; compared whole, CR LF
+// included: what a firmware build includes. The program's own tables are the same whichever way
+// they are asked for.
 TEST_F(ConvertCliTest, StartUpPictureGoldenTexts) {
     const struct {
         std::vector<std::string> arguments;
@@ -222,6 +224,17 @@ TEST_F(ConvertCliTest, StartUpPictureGoldenTexts) {
         {{"--decimal", "--image-only"}, "sample_c_decimal_image_only.txt"},
         {{"--asm", "--decimal", "--invert", "--image-only"},
          "sample_asm_decimal_inverted_image_only.txt"},
+        {{"--format", "c"}, "sample_c.txt"},
+        {{"--format", "asm"}, "sample_asm.txt"},
+        {{"--format=asm", "--asm"}, "sample_asm.txt"},
+        {{"--format", "stdint"}, "sample_stdint.txt"},
+        {{"--format", "arduino"}, "sample_arduino.txt"},
+        {{"--format", "micropython"}, "sample_micropython.txt"},
+        {{"--format", "xbm"}, "sample_xbm.txt"},
+        {{"--format", "gfx"}, "sample_gfx.txt"},
+        {{"--format", "raw"}, "sample_raw.bin"},
+        {{"--format", "stdint", "--decimal", "--invert", "--name", "logo", "--lf"},
+         "sample_stdint_decimal_inverted_logo_lf.txt"},
     };
     for (const auto &c : cases) {
         const Outcome r = run(c.arguments);
@@ -1268,35 +1281,7 @@ TEST_F(ConvertCliTest, HelpAndVersion) {
     }
 }
 
-
 // ---------------------------------------------------------------------------------------------
-
-// The start-up picture in every form, whole, CR LF included: what a firmware build includes.
-// The program's own C and assembler tables are the same whichever way they are asked for.
-TEST_F(ConvertCliTest, FormGoldenTexts) {
-    const struct {
-        std::vector<std::string> arguments;
-        const char *golden;
-    } cases[] = {
-        {{"--format", "c"}, "sample_c.txt"},
-        {{"--format", "asm"}, "sample_asm.txt"},
-        {{"--format=asm", "--asm"}, "sample_asm.txt"},
-        {{"--format", "stdint"}, "sample_stdint.txt"},
-        {{"--format", "arduino"}, "sample_arduino.txt"},
-        {{"--format", "micropython"}, "sample_micropython.txt"},
-        {{"--format", "xbm"}, "sample_xbm.txt"},
-        {{"--format", "gfx"}, "sample_gfx.txt"},
-        {{"--format", "raw"}, "sample_raw.bin"},
-        {{"--format", "stdint", "--decimal", "--invert", "--name", "logo", "--lf"},
-         "sample_stdint_decimal_inverted_logo_lf.txt"},
-    };
-    for (const auto &c : cases) {
-        const Outcome r = run(c.arguments);
-        EXPECT_EQ(r.status, 0) << c.golden;
-        EXPECT_EQ(r.err, "") << c.golden;
-        EXPECT_EQ(r.out, ReadText(kData / c.golden)) << c.golden;
-    }
-}
 
 // Several pictures: what every picture needs once, each one behind its file's name, then the
 // table of them all; raw bytes one picture after the other.

@@ -713,6 +713,16 @@ TEST(ConversionRequestTest, ChoicesThatDoNotGoTogetherAreRefusedByKind) {
         r.name = name;
         return r;
     };
+    const auto form = [](CodeForm form, const char *name) {
+        ConversionRequest r;
+        r.form = form;
+        r.name = name;
+        return r;
+    };
+    const auto with = [](ConversionRequest r, auto change) {
+        change(r);
+        return r;
+    };
     const struct {
         const char *row;
         ConversionRequest request;
@@ -732,72 +742,46 @@ TEST(ConversionRequestTest, ChoicesThatDoNotGoTogetherAreRefusedByKind) {
          RequestConflict::UnusableName},
         {"name_too_long", request(Language::C, false, false, "a234567890123456789012345"),
          RequestConflict::UnusableName},
-    };
-    for (const auto &c : cases) {
-        const auto problem = CheckRequest(c.request);
-        EXPECT_EQ(problem ? std::optional(problem->conflict) : std::nullopt, c.conflict) << c.row;
-        if (problem && problem->conflict == RequestConflict::UnusableName) {
-            EXPECT_EQ(problem->reason, TableNameProblem(c.request.name)) << c.row;
-        }
-    }
-}
-
-// Every form but the tables refuses what it has no place for, each by its kind; a name is checked
-// as the form uses it.
-TEST(ConversionRequestTest, FormsRefuseWhatTheyHaveNoPlaceFor) {
-    const auto request = [](CodeForm form, const char *name) {
-        ConversionRequest r;
-        r.form = form;
-        r.name = name;
-        return r;
-    };
-    const auto with = [](ConversionRequest r, auto change) {
-        change(r);
-        return r;
-    };
-    const struct {
-        const char *row;
-        ConversionRequest request;
-        std::optional<RequestConflict> conflict;
-    } cases[] = {
+        // Every form but the tables refuses what it has no place for; a name is checked as the
+        // form uses it.
         {"gfx_decimal_inverted_lf_named",
-         with(request(CodeForm::Gfx, "logo"),
+         with(form(CodeForm::Gfx, "logo"),
               [](ConversionRequest &r) {
                   r.base = NumberBase::Decimal;
                   r.invert = r.lfLineEnds = true;
               }),
          std::nullopt},
         {"stdint_in_assembler",
-         with(request(CodeForm::Stdint, ""),
+         with(form(CodeForm::Stdint, ""),
               [](ConversionRequest &r) { r.language = Language::Assembler; }),
          RequestConflict::AssemblerNeedsTables},
         {"arduino_image_only",
-         with(request(CodeForm::Arduino, ""), [](ConversionRequest &r) { r.imageOnly = true; }),
+         with(form(CodeForm::Arduino, ""), [](ConversionRequest &r) { r.imageOnly = true; }),
          RequestConflict::ImageOnlyNeedsTables},
         {"stdint_page_safe",
-         with(request(CodeForm::Stdint, ""), [](ConversionRequest &r) { r.pageSafe = true; }),
+         with(form(CodeForm::Stdint, ""), [](ConversionRequest &r) { r.pageSafe = true; }),
          RequestConflict::PageSafeNeedsAssembler},
         {"xbm_decimal",
-         with(request(CodeForm::Xbm, ""),
-              [](ConversionRequest &r) { r.base = NumberBase::Decimal; }),
+         with(form(CodeForm::Xbm, ""), [](ConversionRequest &r) { r.base = NumberBase::Decimal; }),
          RequestConflict::DecimalInForm},
         {"raw_decimal",
-         with(request(CodeForm::Raw, ""),
-              [](ConversionRequest &r) { r.base = NumberBase::Decimal; }),
+         with(form(CodeForm::Raw, ""), [](ConversionRequest &r) { r.base = NumberBase::Decimal; }),
          RequestConflict::DecimalInForm},
-        {"raw_named", request(CodeForm::Raw, "logo"), RequestConflict::NameInRaw},
-        {"raw_lf",
-         with(request(CodeForm::Raw, ""), [](ConversionRequest &r) { r.lfLineEnds = true; }),
+        {"raw_named", form(CodeForm::Raw, "logo"), RequestConflict::NameInRaw},
+        {"raw_lf", with(form(CodeForm::Raw, ""), [](ConversionRequest &r) { r.lfLineEnds = true; }),
          RequestConflict::LineEndsInRaw},
-        {"micropython_keyword", request(CodeForm::MicroPython, "lambda"),
+        {"micropython_keyword", form(CodeForm::MicroPython, "lambda"),
          RequestConflict::UnusableName},
-        {"stdint_type_name", request(CodeForm::Stdint, "uint8_t"), RequestConflict::UnusableName},
-        {"xbm_keyword_is_only_a_prefix", request(CodeForm::Xbm, "int"), std::nullopt},
-        {"tables_keyword_is_only_a_prefix", request(CodeForm::Tables, "int"), std::nullopt},
+        {"stdint_type_name", form(CodeForm::Stdint, "uint8_t"), RequestConflict::UnusableName},
+        {"xbm_keyword_is_only_a_prefix", form(CodeForm::Xbm, "int"), std::nullopt},
+        {"tables_keyword_is_only_a_prefix", form(CodeForm::Tables, "int"), std::nullopt},
     };
     for (const auto &c : cases) {
         const auto problem = CheckRequest(c.request);
         EXPECT_EQ(problem ? std::optional(problem->conflict) : std::nullopt, c.conflict) << c.row;
+        if (problem && problem->conflict == RequestConflict::UnusableName) {
+            EXPECT_EQ(problem->reason, FormNameProblem(c.request.form, c.request.name)) << c.row;
+        }
     }
 }
 
