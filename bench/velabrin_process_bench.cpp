@@ -270,9 +270,28 @@ bool SameBanks(const std::string &what, const std::vector<std::string> &pictures
     return false;
 }
 
+// The forms a conversion can be written in besides the tables, as the command line names them.
+constexpr const char *kForms[] = {"stdint", "arduino", "micropython", "xbm", "gfx", "raw"};
+
+// Raw bytes, one picture's after the other, against the script's banks.
+bool SameRawBytes(const std::string &what, const fs::path &ours, const fs::path &theirs) {
+    std::string problem;
+    const std::string raw = ReadAll(ours);
+    const auto theirBytes = HexadecimalBanks(ReadAll(theirs), problem);
+    if (theirBytes &&
+        std::equal(raw.begin(), raw.end(), theirBytes->begin(), theirBytes->end(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }))
+        return true;
+    std::fprintf(stderr, "%s: the raw bytes (%zu) are not the script's (%zu)%s%s\n", what.c_str(),
+                 raw.size(), theirBytes ? theirBytes->size() : 0, problem.empty() ? "" : ": ",
+                 problem.c_str());
+    return false;
+}
+
 // Many drawings turned into banks at once, as a firmware writer would script it with Pillow:
 // one velabrin-convert call for all of them against one Python process. The two must first
-// agree on every byte of every picture, or the times would not be of the same work.
+// agree on every byte of every picture, or the times would not be of the same work; then each
+// form does the same calls, its bytes checked through the raw form's.
 bool ManyPictures(const std::string &convert, const fs::path &folder, int rounds) {
     const std::string what = std::to_string(kPictureCount) + " 85 x 49 BMPs in one call";
     std::string reason;
@@ -322,6 +341,22 @@ bool ManyPictures(const std::string &convert, const fs::path &folder, int rounds
     if (!measured)
         return false;
     Report(what.c_str(), (*measured)[0], "Pillow script, one process", (*measured)[1], 0.1, 0);
+
+    const std::string raw = (folder / "raw.bin").string();
+    std::vector<std::string> rawCall = {convert, "--format", "raw"};
+    rawCall.insert(rawCall.end(), pictures.begin(), pictures.end());
+    if (RunToFiles(rawCall, raw, errors) != 0 || !SameRawBytes(what, raw, printed))
+        return false;
+    for (const char *form : kForms) {
+        std::vector<std::string> call = {convert, "--format", form};
+        call.insert(call.end(), pictures.begin(), pictures.end());
+        const auto inForm = InTurn({call, theirs}, rounds);
+        if (!inForm)
+            return false;
+        Report((std::to_string(kPictureCount) + " BMPs, --format " + form).c_str(), (*inForm)[0],
+               "Pillow script, one process", (*inForm)[1], 0.1, 0);
+    }
+    std::fflush(stdout);
     return true;
 }
 
@@ -381,6 +416,12 @@ int main(int argc, char **argv) {
          {"cat", at("drawing_85x49.png")}, rounds, 2.0, 0);
     pair("convert 20000 x 20000 PNG", {convert, at("huge_20000x20000.png")}, "convert 85 x 49 PNG",
          {convert, at("drawing_85x49.png")}, rounds, 1.5, 64);
+    // Every form writes from the same bytes the tables are made of: none may cost more than the
+    // tables' text of the same picture.
+    for (const char *form : kForms)
+        pair((std::string("--format ") + form + " 85 x 49 1-bit BMP").c_str(),
+             {convert, "--format", form, at("drawing_85x49.bmp")}, "C tables of the same file",
+             {convert, at("drawing_85x49.bmp")}, rounds, 1.1, 0);
 
     // Area averaging and Floyd–Steinberg in ImageMagick: the same work the preparation does.
     const int prepareRounds = std::max(1, rounds / 10);

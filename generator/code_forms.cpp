@@ -3,7 +3,6 @@
 #include "table_names.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velabrin {
 namespace {
@@ -183,12 +182,20 @@ constexpr std::string_view kReservedNames[] = {
     "yield",
 };
 
+// Written by hand: a thousand pictures are half a million numbers, and snprintf took as long
+// as everything else in writing them.
 void AppendNumber(std::string &text, std::uint8_t value, NumberBase base) {
-    char digits[8];
-    const int length = base == NumberBase::Hexadecimal
-                           ? std::snprintf(digits, sizeof digits, "0x%02X", value)
-                           : std::snprintf(digits, sizeof digits, "%u", value);
-    text.append(digits, static_cast<std::size_t>(length));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (base == NumberBase::Hexadecimal) {
+        const char digits[] = {'0', 'x', kDigits[value >> 4], kDigits[value & 15]};
+        text.append(digits, sizeof digits);
+        return;
+    }
+    if (value >= 100)
+        text += kDigits[value / 100];
+    if (value >= 10)
+        text += kDigits[value / 10 % 10];
+    text += kDigits[value % 10];
 }
 
 // The values `per` to a line, indented, a comma after each but the last.

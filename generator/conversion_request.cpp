@@ -36,18 +36,6 @@ std::optional<RequestProblem> CheckRequest(const ConversionRequest &request) {
 
 namespace {
 
-// The bytes alone: the tables' text is made and dropped, which costs little beside reading the
-// surface.
-std::vector<std::uint8_t> DisplayBytes(const ConversionRequest &request,
-                                       const PictureSurface &surface) {
-    GeneratorState state;
-    const FixedCodeOptions options(Language::C, NumberBase::Hexadecimal, request.invert, true);
-    StringCodeText code;
-    Generator generator(state, surface, options, code);
-    generator.ConvertImage();
-    return generator.bytes();
-}
-
 std::string RawText(const std::vector<std::uint8_t> &bytes) {
     return {bytes.begin(), bytes.end()};
 }
@@ -60,11 +48,11 @@ std::string WithLineEnds(const ConversionRequest &request, std::string text) {
 
 Conversion Convert(const ConversionRequest &request, const PictureSurface &surface) {
     if (request.form == CodeForm::Raw) {
-        std::vector<std::uint8_t> bytes = DisplayBytes(request, surface);
+        std::vector<std::uint8_t> bytes = DisplayBytes(surface, request.invert);
         return {RawText(bytes), std::move(bytes)};
     }
     if (request.form != CodeForm::Tables) {
-        std::vector<std::uint8_t> bytes = DisplayBytes(request, surface);
+        std::vector<std::uint8_t> bytes = DisplayBytes(surface, request.invert);
         FormText text(request.form, request.base);
         text.add(request.name.empty() ? DefaultTableName(Language::C) : request.name, bytes);
         return {WithLineEnds(request, text.text()), std::move(bytes)};
@@ -101,7 +89,7 @@ void CodeSeries::add(std::string_view fileName, std::string tableName, Picture p
     default: {
         PictureSurface surface(kWhite);
         surface.SetPicture(std::move(picture));
-        m_form.add(tableName, DisplayBytes(m_request, surface), fileName);
+        m_form.add(tableName, DisplayBytes(surface, m_request.invert), fileName);
         return;
     }
     }

@@ -50,6 +50,18 @@ std::optional<int> BankNumber(std::int16_t startRow) {
     return std::nullopt;
 }
 
+std::vector<std::uint8_t> DisplayBytes(const PictureSurface &surface, bool invert) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(kBankCount * kBankColumns);
+    for (const std::int16_t startRow : kBankStartRows)
+        for (std::int32_t x = 0; x < kBankColumns; ++x) {
+            const int sum = ReadColumn(surface, x, startRow, 0).sum;
+            // As the conversion writes it: the sum counts light pixels, a 1 bit is dark.
+            bytes.push_back(static_cast<std::uint8_t>(invert ? sum : 255 - sum));
+        }
+    return bytes;
+}
+
 int Generator::columnNumber() const {
     return ReadNumber(m_state.ColumnText);
 }
@@ -87,26 +99,12 @@ void Generator::Conversor() {
     s.PosX = s.StartColumn;
     for (int column = 0; column < kBankColumns; ++column) {
         // The column is summed in locals and left in the state as the last row made it.
-        const auto x = static_cast<std::int32_t>(s.PosX);
-        float y = s.PosY;
-        PixelColor pixel = s.PixelValue;
-        int bit = 0;
-        int weight = 0;
-        int sum = 0;
-        for (int i = 1; i <= kBankRows; ++i) {
-            pixel = m_surface.Point(x, static_cast<std::int32_t>(y));
-            // Between the two thresholds the bit of the row above stands; -1 (no pixel) is dark.
-            // Written without branches: on a busy picture they would be mispredicted half the
-            // time.
-            bit = static_cast<int>(pixel > 100000) | (bit & static_cast<int>(pixel >= 1000));
-            weight = bit << (i - 1);
-            sum += weight;
-            y = y + 1;
-        }
-        s.PixelValue = pixel;
-        s.PixelBit = static_cast<std::int16_t>(bit);
-        s.BitWeight = static_cast<std::int16_t>(weight);
-        s.ColumnSum = static_cast<std::int16_t>(sum);
+        const ColumnReading read =
+            ReadColumn(m_surface, static_cast<std::int32_t>(s.PosX), s.PosY, s.PixelValue);
+        s.PixelValue = read.pixel;
+        s.PixelBit = static_cast<std::int16_t>(read.bit);
+        s.BitWeight = static_cast<std::int16_t>(read.weight);
+        s.ColumnSum = static_cast<std::int16_t>(read.sum);
         // ColumnText reads back as `column` below, which the header routines also rely on.
         AssignDecimal(s.ColumnText, column);
 

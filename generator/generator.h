@@ -18,6 +18,37 @@ namespace velabrin {
 // Bank 1..6 for a start row, or nothing for a row that starts no bank.
 std::optional<int> BankNumber(std::int16_t startRow);
 
+// One column of a bank read from the surface: the sum of its light rows' weights, and the last
+// row's pixel, bit and weight, which the conversion leaves in its state.
+struct ColumnReading {
+    PixelColor pixel = 0;
+    int bit = 0;
+    int weight = 0;
+    int sum = 0;
+};
+
+inline ColumnReading ReadColumn(const PictureSurface &surface, std::int32_t x, float startRow,
+                                PixelColor pixelBefore) {
+    ColumnReading column;
+    column.pixel = pixelBefore;
+    float y = startRow;
+    for (int i = 1; i <= kBankRows; ++i) {
+        column.pixel = surface.Point(x, static_cast<std::int32_t>(y));
+        // Between the two thresholds the bit of the row above stands; -1 (no pixel) is dark.
+        // Written without branches: on a busy picture they would be mispredicted half the time.
+        column.bit = static_cast<int>(column.pixel > 100000) |
+                     (column.bit & static_cast<int>(column.pixel >= 1000));
+        column.weight = column.bit << (i - 1);
+        column.sum += column.weight;
+        y = y + 1;
+    }
+    return column;
+}
+
+// The bytes a conversion of the surface sends the display, bank by bank, without writing any
+// code: what the forms other than the tables are written from.
+std::vector<std::uint8_t> DisplayBytes(const PictureSurface &surface, bool invert);
+
 // Reads the surface and writes the code text. The working values are borrowed: the window keeps
 // one set for the program's run, a conversion outside it a set of its own; the surface, the
 // choices and the text are lent by whoever shows them.
