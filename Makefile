@@ -20,7 +20,9 @@ BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev libcli11
 PACKAGE_PACKAGES := dpkg-dev file
 # make firmware assembles the demo for the PIC with gpasm (gputils). The tests also run it on
 # gpsim's simulated PIC and read the LCD's pins, so the demo is proven without hardware.
-FIRMWARE_PACKAGES := gputils gpsim
+# make firmware-avr compiles the AVR demo with avr-gcc and avr-libc and runs it on simavr's
+# ATmega328P, through its library (libsimavr-dev, which links against libelf).
+FIRMWARE_PACKAGES := gputils gpsim gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev
 # The tests check the installed files with the tools desktops and distributions use (lintian
 # among them), and make the package. fonts-noto-mono comes with ImageMagick and Ghostscript on
 # many machines and is a fixed font Qt does not call fixed-pitch: the window's tests must hold
@@ -142,7 +144,7 @@ FIRMWARE_DIR := $(abspath $(BUILD_DIR))/firmware
 FIRMWARE_BIN := $(abspath $(BUILD_DIR))/bin
 FIRMWARE_PICTURE = $(if $(PICTURE),-- "$(PICTURE)")
 
-.PHONY: firmware firmware-deps
+.PHONY: firmware firmware-avr firmware-deps
 
 firmware-deps: deps
 	$(call install_missing,$(FIRMWARE_PACKAGES))
@@ -171,6 +173,35 @@ firmware: firmware-deps build
 	@cat $(FIRMWARE_DIR)/demo.lcd.txt
 	@echo
 	@echo "Grave no PIC: $(FIRMWARE_DIR)/demo.hex (ou demo_page_safe.hex)"
+
+# firmware/avr/demo.c for an ATmega328P with PICTURE's bytes in flash (imagem.h, written by
+# --format arduino), in $(BUILD_DIR)/firmware/avr/: demo.elf and demo.hex. OPTIONS go to
+# velabrin-convert as for make firmware (--decimal, --invert, --name is not for the demo):
+#     make firmware-avr PICTURE=foto.bmp OPTIONS=--invert
+# It then runs on simavr's simulated ATmega328P, and the LCD there must show what --preview shows.
+AVR_FIRMWARE_DIR := $(FIRMWARE_DIR)/avr
+AVR_CFLAGS := -mmcu=atmega328p -std=c99 -Os -Wall -Wextra -pedantic -Werror -DF_CPU=8000000UL
+
+firmware-avr: firmware-deps build
+	mkdir -p $(AVR_FIRMWARE_DIR)
+	$(FIRMWARE_BIN)/velabrin-convert --format arduino $(OPTIONS) -o $(AVR_FIRMWARE_DIR)/imagem.h \
+	    $(FIRMWARE_PICTURE)
+	$(FIRMWARE_BIN)/velabrin-convert --preview $(filter --invert,$(OPTIONS)) \
+	    -o $(AVR_FIRMWARE_DIR)/preview.txt $(FIRMWARE_PICTURE)
+	avr-gcc $(AVR_CFLAGS) -I $(AVR_FIRMWARE_DIR) -o $(AVR_FIRMWARE_DIR)/demo.elf firmware/avr/demo.c
+	avr-objcopy -O ihex -j .text -j .data $(AVR_FIRMWARE_DIR)/demo.elf $(AVR_FIRMWARE_DIR)/demo.hex
+	@cd $(AVR_FIRMWARE_DIR) && \
+	    $(FIRMWARE_BIN)/velabrin-avr-lcd demo.elf > demo.lcd.txt && \
+	    cmp -s demo.lcd.txt preview.txt || { \
+	        echo "No simavr, demo.elf não desenhou o que velabrin-convert --preview mostra;"; \
+	        echo "o LCD simulado está em $(AVR_FIRMWARE_DIR)/demo.lcd.txt"; exit 1; }
+	@echo
+	@echo "No ATmega328P simulado pelo simavr, o programa desenha no LCD:"
+	@echo
+	@cat $(AVR_FIRMWARE_DIR)/demo.lcd.txt
+	@echo
+	@avr-size $(AVR_FIRMWARE_DIR)/demo.elf
+	@echo "Grave no ATmega328P: $(AVR_FIRMWARE_DIR)/demo.hex"
 
 # $(WEB_DIR)/velabrin.html: one file with the engine, its script and its style inside, that
 # opens from disk in any browser and reaches no network.

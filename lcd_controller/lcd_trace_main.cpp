@@ -1,6 +1,7 @@
 // Reads the pin log of a gpsim run of the demo firmware and prints what the LCD would show, in
 // velabrin-convert --preview's form, so that the two can be compared byte for byte.
 
+#include "lcd_report.h"
 #include "pcd8544.h"
 #include "pin_trace.h"
 
@@ -34,19 +35,11 @@ int main(int argc, char **argv) {
     lcd.apply(trace.changes);
     std::cout << lcd.preview();
 
-    bool fine = lcd.problems().empty();
-    for (const std::string &problem : lcd.problems())
-        std::cerr << "velabrin-lcd-trace: " << problem << '\n';
-    if (!lcd.wasReset()) {
-        std::cerr << "velabrin-lcd-trace: o LCD não recebeu um pulso de reset (RES em 0 e "
-                     "de volta a 1)\n";
-        fine = false;
-    }
-    if (lcd.unwrittenBytes() != 0)
-        std::cerr << "velabrin-lcd-trace: aviso: " << lcd.unwrittenBytes()
-                  << " dos 504 bytes da RAM do LCD não foram escritos\n";
-    if (!lcd.powerDown() && lcd.mode() != Pcd8544::Mode::Blank && lcd.vop() == 0)
-        std::cerr << "velabrin-lcd-trace: aviso: Vop = 0, o vidro fica sem tensão e nada "
-                     "aparece\n";
+    const velabrin::LcdReport report = velabrin::ReportOn(lcd);
+    for (const std::string &error : report.errors)
+        std::cerr << "velabrin-lcd-trace: " << error << '\n';
+    for (const std::string &warning : report.warnings)
+        std::cerr << "velabrin-lcd-trace: aviso: " << warning << '\n';
+    const bool fine = report.errors.empty();
     return fine ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // the demo must make that fail.
 
 #include "bmp_writer.h"
+#include "firmware_folder.h"
 #include "pcd8544.h"
 #include "pin_trace.h"
 
@@ -99,21 +100,6 @@ struct Simulation {
     }
 };
 
-// A picture that fills every bank with bytes that read differently backwards, so that neither a
-// bank left out nor a byte sent back to front can pass unseen. 85 wide: the column past the
-// display is dropped by the conversion.
-std::vector<std::uint8_t> BusyPicture() {
-    testing::BmpFixture picture;
-    picture.width = 85;
-    picture.height = 49;
-    picture.pixel = [](int x, int y) {
-        const unsigned mixed =
-            static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
-        return (mixed >> 5) % 3 == 0 ? 0x000000u : 0xFFFFFFu;
-    };
-    return testing::MakeBmp(picture);
-}
-
 // The byte of bank `bank`, column x, of a preview.
 unsigned PreviewByte(const std::string &preview, int x, int bank) {
     unsigned byte = 0;
@@ -131,31 +117,8 @@ unsigned Reversed(unsigned byte) {
     return reversed;
 }
 
-std::string Replaced(std::string text, const std::string &from, const std::string &to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << "the demo no longer has:\n" << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-class FirmwareTest : public ::testing::Test {
+class FirmwareTest : public testing::FirmwareFolderTest {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char &c : name)
-            if (c == '/')
-                c = '_';
-        m_folder = fs::path(::testing::TempDir()) /
-                   ("velabrin_firmware_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override {
-        if (!HasFailure())
-            fs::remove_all(m_folder);
-    }
-
     Outcome convert(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), VELABRIN_CONVERT);
         return RunIn(m_folder, arguments);
@@ -224,10 +187,6 @@ protected:
     }
 
     static std::string demo() { return ReadText(kFirmware / "demo.asm"); }
-
-    void writeBusyPicture() const { WriteBytes(m_folder / "busy.bmp", BusyPicture()); }
-
-    fs::path m_folder;
 };
 
 // One conversion of the matrix: which picture, which numbers, inverted or not, which tables.
@@ -353,15 +312,15 @@ TEST_F(FirmwareTest, PclathWithoutTheCarryIsCaught) {
     ASSERT_EQ(converted.status, 0) << converted.err;
     // The caller sets PCLATH to the table label's page and forgets where the jump lands.
     const std::string faulty =
-        Replaced(demo(),
-                 "        MOVLW   HIGH (tabela + 2)\n"
-                 "        MOVWF   PCLATH\n"
-                 "        MOVLW   LOW (tabela + 2)\n"
-                 "        ADDWF   coluna,W        ; só para saber se houve carry\n"
-                 "        BTFSC   STATUS,C\n"
-                 "        INCF    PCLATH,F\n",
-                 "        MOVLW   HIGH tabela\n"
-                 "        MOVWF   PCLATH\n");
+        testing::EditedDemo(demo(),
+                            "        MOVLW   HIGH (tabela + 2)\n"
+                            "        MOVWF   PCLATH\n"
+                            "        MOVLW   LOW (tabela + 2)\n"
+                            "        ADDWF   coluna,W        ; só para saber se houve carry\n"
+                            "        BTFSC   STATUS,C\n"
+                            "        INCF    PCLATH,F\n",
+                            "        MOVLW   HIGH tabela\n"
+                            "        MOVWF   PCLATH\n");
     const std::string expected = preview("busy.bmp", false);
     const Simulation simulation = simulate(faulty, false);
     ASSERT_FALSE(simulation.symbols.empty()) << simulation.log;
@@ -374,7 +333,8 @@ TEST_F(FirmwareTest, LeastSignificantBitFirstIsCaught) {
     const Outcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp"});
     ASSERT_EQ(converted.status, 0) << converted.err;
     // RRF puts bit 0 into the carry first.
-    const std::string faulty = Replaced(demo(), "        RLF     dado,F", "        RRF     dado,F");
+    const std::string faulty =
+        testing::EditedDemo(demo(), "        RLF     dado,F", "        RRF     dado,F");
     const std::string expected = preview("busy.bmp", false);
     const Simulation simulation = simulate(faulty, false);
     ASSERT_TRUE(simulation.reachedEnd) << simulation.log;
@@ -415,8 +375,8 @@ TEST_F(FirmwareTest, TwoPicturesInOneFile) {
         std::string source = demo();
         for (int bank = 1; bank <= 6; ++bank) {
             const std::string n = std::to_string(bank);
-            source =
-                Replaced(source, ", desenho_" + n + "\n", ", " + prefixes[which] + "_" + n + "\n");
+            source = testing::EditedDemo(source, ", desenho_" + n + "\n",
+                                         ", " + prefixes[which] + "_" + n + "\n");
         }
         const Simulation simulation = simulate(source, false);
         const std::string expected = preview(pictures[which], false);
