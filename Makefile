@@ -27,7 +27,12 @@ FIRMWARE_PACKAGES := gputils gpsim gcc-avr avr-libc binutils-avr simavr libsimav
 # among them), and make the package. fonts-noto-mono comes with ImageMagick and Ghostscript on
 # many machines and is a fixed font Qt does not call fixed-pitch: the window's tests must hold
 # with it.
+# The output forms are read by the tools that read them where they are used: gcc and clang
+# compile the C forms for the PC, gcc-avr with avr-libc for the ATmega328P (binutils-avr's
+# avr-size shows what lands in its RAM), sdcc for the 8051 and the STM8; ImageMagick and netpbm
+# read the bitmaps.
 TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base lintian fonts-noto-mono \
+    clang gcc-avr avr-libc binutils-avr sdcc imagemagick netpbm \
     $(PACKAGE_PACKAGES) $(FIRMWARE_PACKAGES)
 # ImageMagick is the baseline --prepare is set against. The window's start-up is timed on a real
 # X server, Xvfb, by a client of its own that watches for the first drawing with the DAMAGE
