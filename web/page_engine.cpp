@@ -5,8 +5,10 @@
 
 #include "bitmap_loader.h"
 #include "browser_copy.h"
+#include "code_forms.h"
 #include "code_reader.h"
 #include "conversion_request.h"
+#include "display_description.h"
 #include "display_layout.h"
 #include "display_picture.h"
 #include "icon_decoder.h"
@@ -160,20 +162,52 @@ int ShowPrepared(const DisplayPixels &pixels) {
     return Show(prepared.takePicture());
 }
 
-// The page's words for the core's rules between the choices; its controls already keep most of
-// them from being chosen.
-std::string RequestProblemText(const RequestProblem &problem) {
+// The form a page's choice names: its place in kFormChoices, whose order the page lists them in.
+const FormChoice &FormFromPage(int form) {
+    return form >= 0 && form < static_cast<int>(kFormChoices.size())
+               ? kFormChoices[static_cast<std::size_t>(form)]
+               : kFormChoices.front();
+}
+
+ConversionRequest RequestForForm(int form) {
+    const FormChoice &choice = FormFromPage(form);
+    ConversionRequest request;
+    request.form = choice.form;
+    request.language = choice.language;
+    return request;
+}
+
+// The page's words for the core's rules between the choices, in the names of its controls; its
+// controls keep all but a name that breaks a rule from being chosen, and say these words beside
+// a control that does not apply.
+std::string RequestProblemText(const ConversionRequest &request, const RequestProblem &problem) {
     switch (problem.conflict) {
     case RequestConflict::PageSafeNeedsAssembler:
     case RequestConflict::PageSafeWithImageOnly:
         return "as tabelas seguras entre páginas são de Assembler com declarações";
     case RequestConflict::NameWithImageOnly:
         return "sem declarações não há nomes de tabelas";
+    case RequestConflict::AssemblerNeedsTables:
+        return "só as tabelas do programa são em Assembler";
+    case RequestConflict::ImageOnlyNeedsTables:
+        return "só as tabelas do programa, em C ou Assembler, vêm sem declarações";
+    case RequestConflict::DecimalInForm:
+        return request.form == CodeForm::Xbm
+                   ? "quem lê XBM só lê hexadecimal"
+                   : "o binário são os próprios bytes, não números escritos";
+    case RequestConflict::NameInRaw:
+        return "o binário não tem nome: são só os bytes do LCD";
+    case RequestConflict::LineEndsInRaw:
+        return "o binário não tem linhas";
     case RequestConflict::UnusableName:
         break;
     }
     return problem.reason;
 }
+
+// The page's code controls that apply to some forms only, each asked about with the choices
+// that come before it (engine.js's PAGE_CONTROLS numbers them so).
+enum PageControl { kImageOnly = 0, kPageSafe = 1, kName = 2, kDecimal = 3, kLineEnds = 4 };
 
 } // namespace
 } // namespace velabrin
@@ -368,18 +402,64 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_end() {
     return shown != 0 ? 1 : Fail("nenhuma imagem foi recebida");
 }
 
-EMSCRIPTEN_KEEPALIVE int vb_name_problem(const char *name, std::size_t size) {
-    if (auto problem = TableNameProblem(Text(name, size)))
+// The forms, each as the core states it once, for the page's list: the word, the title, the
+// extension a download takes, and whether it is text.
+EMSCRIPTEN_KEEPALIVE int vb_form_count() {
+    return static_cast<int>(kFormChoices.size());
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_form_word(int form) {
+    return FormFromPage(form).word;
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_form_title(int form) {
+    return FormFromPage(form).title;
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_form_extension(int form) {
+    return FormFromPage(form).extension;
+}
+EMSCRIPTEN_KEEPALIVE int vb_form_is_text(int form) {
+    return FormIsText(FormFromPage(form).form) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_name_problem(int form, const char *name, std::size_t size) {
+    if (auto problem = FormNameProblem(FormFromPage(form).form, Text(name, size)))
         return Fail(std::move(*problem));
     return 1;
 }
 
+// Whether one of the page's controls applies to the form, with "image only" as chosen (when it
+// applies): the core's own rules, asked with the control turned on; the reason when it does not.
+EMSCRIPTEN_KEEPALIVE int vb_control_problem(int control, int form, int imageOnly) {
+    ConversionRequest request = RequestForForm(form);
+    request.imageOnly = imageOnly != 0;
+    switch (control) {
+    case kImageOnly:
+        request.imageOnly = true;
+        break;
+    case kPageSafe:
+        request.pageSafe = true;
+        break;
+    case kName:
+        request.name = DefaultTableName(request.language);
+        break;
+    case kDecimal:
+        request.base = NumberBase::Decimal;
+        break;
+    case kLineEnds:
+        request.lfLineEnds = true;
+        break;
+    default:
+        return Fail("a página perguntou por uma opção que não existe");
+    }
+    if (auto problem = CheckRequest(request))
+        return Fail(RequestProblemText(request, *problem));
+    return 1;
+}
+
 // The same conversion as velabrin-convert's, from the same request.
-EMSCRIPTEN_KEEPALIVE int vb_convert(int language, int base, int invert, int imageOnly, int pageSafe,
+EMSCRIPTEN_KEEPALIVE int vb_convert(int form, int base, int invert, int imageOnly, int pageSafe,
                                     int lf, const char *name, std::size_t nameSize) {
     Engine &engine = State();
-    ConversionRequest request;
-    request.language = language == 1 ? Language::Assembler : Language::C;
+    ConversionRequest request = RequestForForm(form);
     request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
     request.invert = invert != 0;
     request.imageOnly = imageOnly != 0;
@@ -387,7 +467,7 @@ EMSCRIPTEN_KEEPALIVE int vb_convert(int language, int base, int invert, int imag
     request.lfLineEnds = lf != 0;
     request.name = Text(name, nameSize);
     if (auto problem = CheckRequest(request))
-        return Fail(RequestProblemText(*problem));
+        return Fail(RequestProblemText(request, *problem));
     Conversion conversion = Convert(request, engine.surface);
     engine.displayBytes = std::move(conversion.bytes);
     SetResult(std::move(conversion.code));
@@ -414,6 +494,17 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_display_bytes() {
     engine.displayBytes.resize(kBankCount * kBankColumns);
     return engine.displayBytes.data();
 }
+
+namespace {
+// The picture that bytes read back stand for, as --decode writes it, in the result.
+int Decoded(std::vector<std::uint8_t> bytes, bool invert) {
+    Engine &engine = State();
+    engine.decodedBitmap = EncodeDisplayBitmap(*DisplayFromBytes(bytes, invert));
+    engine.displayBytes = std::move(bytes);
+    SetResult(engine.decodedBitmap);
+    return kDecoded;
+}
+} // namespace
 
 EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const char *name,
                                    std::size_t nameSize, int invert) {
@@ -448,10 +539,27 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
         Fail(reading.reason);
         return kUnknownName;
     }
-    engine.displayBytes = reading.bytes;
-    engine.decodedBitmap = EncodeDisplayBitmap(*DisplayFromBytes(reading.bytes, invert != 0));
-    SetResult(engine.decodedBitmap);
-    return kDecoded;
+    return Decoded(reading.bytes, invert != 0);
+}
+
+// Raw bytes carry no sign of what they are, so their size is all there is to check, as for
+// velabrin-convert --decode --format raw; asked before the file is read, whatever its size.
+// A file's size comes as JavaScript's number, which holds any size a file can have whole.
+EMSCRIPTEN_KEEPALIVE int vb_raw_size_problem(double size) {
+    const std::size_t expected = DisplayByteCount(kLph7xxxDisplay);
+    if (size != static_cast<double>(expected))
+        return Fail("tem " + std::to_string(static_cast<long long>(size)) +
+                    " bytes, e os bytes crus de uma imagem do LCD são " + std::to_string(expected));
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_decode_raw(const std::uint8_t *data, std::size_t size, int invert) {
+    Engine &engine = State();
+    engine.line = 0;
+    engine.names.clear();
+    if (vb_raw_size_problem(static_cast<double>(size)) == 0)
+        return kCodeProblem;
+    return Decoded(std::vector<std::uint8_t>(data, data + size), invert != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int vb_decoded_picture() {

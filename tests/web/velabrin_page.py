@@ -245,8 +245,10 @@ class Page:
                 "type": kind, "x": spot["x"], "y": spot["y"], "button": "left",
                 "buttons": 1 if kind == "mousePressed" else 0, "clickCount": 1})
 
-    STATE_IDS = ("linguagem-c", "linguagem-asm", "base-hex", "base-dec", "inverter",
-                 "somente-imagem", "pagina-segura", "nome", "fim-de-linha", "preparar")
+    STATE_IDS = ("formato", "base-hex", "base-dec", "inverter", "somente-imagem",
+                 "pagina-segura", "nome", "fim-de-linha", "preparar")
+    # The forms whose options all apply but page-safe tables, which need assembler.
+    TABLE_FORMS = ("c", "asm")
 
     def states(self, ids=STATE_IDS):
         """{id: {checked, disabled, value}} in one round trip."""
@@ -283,10 +285,19 @@ class Page:
             element.send_keys(text)
         self.dirty = True
 
+    def choose_form(self, word):
+        """#formato set to the form --format calls word."""
+        if self.states(["formato"])["formato"]["value"] != word:
+            Select(self.el("formato")).select_by_value(word)
+            self.dirty = True
+
     def set_options(self, asm=False, decimal=False, invert=False, image_only=False,
-                    page_safe=False, name="", lf=False):
+                    page_safe=False, name="", lf=False, form=None):
         """Brings every code option to the wanted state, clicking only what must change, in an
-        order that never needs a disabled control."""
+        order that never needs a disabled control. form is --format's word (asm stands for
+        "asm"); an option that does not apply to it is set on the program's tables first, where
+        it does, and kept as wanted."""
+        form = form or ("asm" if asm else "c")
         state = self.states()
         missing = [key for key, value in state.items() if value is None and key != "preparar"]
         if missing:
@@ -298,41 +309,49 @@ class Page:
 
         if state["pagina-segura"]["checked"] and not page_safe:
             if state["pagina-segura"]["disabled"]:
+                self.choose_form("asm")
+                state = self.states()
                 if state["somente-imagem"]["checked"]:
                     flip("somente-imagem")
-                if not state["linguagem-asm"]["checked"]:
-                    flip("linguagem-asm")
             flip("pagina-segura")
+            state = self.states()
+        base = "base-dec" if decimal else "base-hex"
+        line_end = "lf" if lf else "crlf"
+        changing = [element_id for element_id, differs in (
+            ("somente-imagem", state["somente-imagem"]["checked"] != image_only),
+            ("nome", state["nome"]["value"] != name),
+            (base, not state[base]["checked"]),
+            ("fim-de-linha", state["fim-de-linha"]["value"] != line_end)) if differs]
+        if any(state[element_id]["disabled"] for element_id in changing if element_id != "nome"):
+            self.choose_form(form if form in self.TABLE_FORMS else "c")
             state = self.states()
         if not image_only and state["somente-imagem"]["checked"]:
             flip("somente-imagem")
         if state["nome"]["value"] != name:
+            if self.states(["nome"])["nome"]["disabled"]:
+                self.choose_form(form if form in self.TABLE_FORMS else "c")
             self.type_into("nome", name)
-        language = "linguagem-asm" if asm else "linguagem-c"
-        if not state[language]["checked"]:
-            flip(language)
-        base = "base-dec" if decimal else "base-hex"
         if not state[base]["checked"]:
             flip(base)
         if state["inverter"]["checked"] != invert:
             flip("inverter")
         if image_only and not state["somente-imagem"]["checked"]:
             flip("somente-imagem")
-        if page_safe and not state["pagina-segura"]["checked"]:
-            flip("pagina-segura")
-        line_end = "lf" if lf else "crlf"
-        if state["fim-de-linha"]["value"] != line_end:
+        if self.states(["fim-de-linha"])["fim-de-linha"]["value"] != line_end:
             Select(self.el("fim-de-linha")).select_by_value(line_end)
             self.dirty = True
+        self.choose_form(form)
+        if page_safe and not self.states(["pagina-segura"])["pagina-segura"]["checked"]:
+            flip("pagina-segura")
         final = self.states()
-        wanted = {language: True, base: True, "inverter": invert, "somente-imagem": image_only,
+        wanted = {base: True, "inverter": invert, "somente-imagem": image_only,
                   "pagina-segura": page_safe}
         wrong = ["#%s %s" % (key, "unchecked" if on else "checked")
                  for key, on in wanted.items() if final[key]["checked"] != on]
-        if final["nome"]["value"] != name:
-            wrong.append("#nome = %r" % final["nome"]["value"])
-        if final["fim-de-linha"]["value"] != line_end:
-            wrong.append("#fim-de-linha = %r" % final["fim-de-linha"]["value"])
+        for element_id, value in (("formato", form), ("nome", name),
+                                  ("fim-de-linha", line_end)):
+            if final[element_id]["value"] != value:
+                wrong.append("#%s = %r" % (element_id, final[element_id]["value"]))
         if wrong:
             raise PageError("after clicking, the options are wrong: " + ", ".join(wrong))
 

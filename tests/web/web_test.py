@@ -150,6 +150,8 @@ def options_from_flags(flags):
                "page_safe": "--page-safe" in flags, "lf": "--lf" in flags}
     if "--name" in flags:
         options["name"] = flags[flags.index("--name") + 1]
+    if "--format" in flags:
+        options["form"] = flags[flags.index("--format") + 1]
     return options
 
 
@@ -189,8 +191,10 @@ class PageTest(unittest.TestCase):
         if difference:
             self.fail("%s is not what velabrin-convert writes: %s" % (what, difference))
 
-    def check_code(self, expected, name_stem=None, asm=False, ways=("copiar", "baixar", "codigo")):
-        """The page's code, read every way a person can take it, against expected bytes."""
+    def check_code(self, expected, name_stem=None, asm=False, ways=("copiar", "baixar", "codigo"),
+                   extension=None):
+        """The page's code, read every way a person can take it, against expected bytes; the
+        download is name_stem + extension (.asm or .h by asm when not given)."""
         if "copiar" in ways:
             with self.subTest(via="#copiar"):
                 self.assertSameText(expected, self.page.copy(), "the text #copiar copied")
@@ -199,7 +203,7 @@ class PageTest(unittest.TestCase):
                 name, data = self.page.download("baixar")
                 self.assertSameText(expected, data, "the file #baixar saved (%s)" % name)
                 if name_stem is not None:
-                    self.assertEqual(name, name_stem + (".asm" if asm else ".h"),
+                    self.assertEqual(name, name_stem + (extension or (".asm" if asm else ".h")),
                                      "name of the file #baixar saved")
         if "codigo" in ways:
             with self.subTest(via="#codigo"):
@@ -331,15 +335,22 @@ class CodeTest(PageTest):
 
     def test_a_name_that_breaks_the_rule_gives_the_reason(self):
         self.page.load_picture(self.fx.busy)
-        for label, name in (("começa com algarismo", "9x"), ("hífen", "com-hifen"),
-                            ("acento", "ação"), ("25 letras", "a" * 25)):
+        # Each form adds its own rule to the tables': C, C++ and Python keep some words.
+        for label, name, form in (("começa com algarismo", "9x", "c"), ("hífen", "com-hifen", "c"),
+                                  ("acento", "ação", "c"), ("25 letras", "a" * 25, "c"),
+                                  ("palavra que C reserva, em stdint", "int", "stdint"),
+                                  ("palavra que Python reserva, em MicroPython", "lambda",
+                                   "micropython"),
+                                  ("nome que o código usa, em Arduino", "PROGMEM", "arduino")):
             with self.subTest(case=label):
-                reason = self.cli.usage_error(["--name", name], "--name")
-                self.page.set_options(name=name)
+                reason = self.cli.usage_error(["--format", form, "--name", name], "--name")
+                self.page.set_options(name=name, form=form)
                 if self.page.el("converter").is_enabled():
                     self.page.convert()
                 message = self.page.message()
                 self.assertIn(reason, message, "#mensagem for the name %r" % name)
+                self.assertEqual(self.page.text_of("nome-problema"), reason,
+                                 "#nome-problema for the name %r" % name)
                 # The code shown is the earlier choices': it must not leave the page as if it
                 # were these, and the reason stays in sight.
                 for button in ("copiar", "baixar"):
@@ -354,16 +365,171 @@ class CodeTest(PageTest):
 
     def test_options_that_do_not_apply_are_disabled(self):
         self.page.set_options()
-        cases = [("C", {}, False, True), ("asm", {"asm": True}, True, True),
-                 ("C somente imagem", {"image_only": True}, False, False),
-                 ("asm somente imagem", {"asm": True, "image_only": True}, False, False)]
-        for label, options, page_safe_enabled, name_enabled in cases:
+        # The reason each disabled control shows beside it, in the page's words; page-safe
+        # tables have a hint of their own, which says when they apply.
+        no_page_safe = {"pagina-segura": None}
+        no_image_only = dict(no_page_safe, **{
+            "somente-imagem": "Só as tabelas do programa, em C ou Assembler, vêm sem declarações."})
+        no_name = "Sem declarações não há nomes de tabelas."
+        cases = [  # label, options, {disabled control: its reason}
+            ("C", {}, no_page_safe),
+            ("asm", {"asm": True}, {}),
+            ("C somente imagem", {"image_only": True}, dict(no_page_safe, nome=no_name)),
+            ("asm somente imagem", {"asm": True, "image_only": True},
+             dict(no_page_safe, nome=no_name)),
+            ("stdint", {"form": "stdint"}, no_image_only),
+            ("arduino", {"form": "arduino"}, no_image_only),
+            ("micropython", {"form": "micropython"}, no_image_only),
+            ("gfx", {"form": "gfx"}, no_image_only),
+            ("xbm", {"form": "xbm"}, dict(no_image_only, base="Quem lê XBM só lê hexadecimal.")),
+            ("raw", {"form": "raw"}, dict(
+                no_image_only, base="O binário são os próprios bytes, não números escritos.",
+                nome="O binário não tem nome: são só os bytes do LCD.",
+                **{"fim-de-linha": "O binário não tem linhas."})),
+        ]
+        controls = {"somente-imagem": ("somente-imagem",), "pagina-segura": ("pagina-segura",),
+                    "nome": ("nome",), "base": ("base-hex", "base-dec"),
+                    "fim-de-linha": ("fim-de-linha",)}
+        for label, options, disabled in cases:
             with self.subTest(case=label):
                 self.page.set_options(**options)
-                self.assertEqual(self.page.el("pagina-segura").is_enabled(), page_safe_enabled,
-                                 "#pagina-segura enabled")
-                self.assertEqual(self.page.el("nome").is_enabled(), name_enabled,
-                                 "#nome enabled")
+                self.page.settle()
+                for control, ids in controls.items():
+                    for element_id in ids:
+                        self.assertEqual(self.page.el(element_id).is_enabled(),
+                                         control not in disabled, "#%s enabled" % element_id)
+                    if control == "pagina-segura":
+                        continue
+                    reason = self.page.el(control + "-motivo")
+                    self.assertEqual(reason.text.strip(), disabled.get(control) or "",
+                                     "#%s-motivo" % control)
+        self.page.set_options()
+
+
+# The file each form is saved as, as --format's list gives it, in the order the page offers them.
+FORM_EXTENSIONS = {"c": ".h", "asm": ".asm", "stdint": ".h", "arduino": ".h",
+                   "micropython": ".py", "xbm": ".xbm", "gfx": ".h", "raw": ".bin"}
+
+
+class FormTest(PageTest):
+    """The output forms of --format, each chosen in #formato."""
+
+    def watch_download_types(self):
+        """From now on the page's downloads note their MIME type in velabrinTesteTipos."""
+        self.page.js("""
+            if (!window.velabrinTesteTipos) {
+                window.velabrinTesteTipos = [];
+                const make = URL.createObjectURL;
+                URL.createObjectURL = blob => {
+                    window.velabrinTesteTipos.push(blob.type);
+                    return make.call(URL, blob);
+                };
+            }""")
+
+    def last_download_type(self):
+        return self.page.js("return window.velabrinTesteTipos.at(-1);")
+
+    def test_the_page_offers_every_form(self):
+        offered = [option.get_attribute("value")
+                   for option in Select(self.page.el("formato")).options]
+        self.assertEqual(offered, list(FORM_EXTENSIONS), "#formato's forms")
+        self.assertEqual(self.page.el("formato").get_property("value"), "c",
+                         "#formato at start-up")
+
+    def test_every_text_form_writes_what_the_command_line_writes(self):
+        cases = [  # label, velabrin-convert's flags, --format first
+            ("c", ["--format", "c"]),
+            ("c com nome int, que as tabelas aceitam", ["--format", "c", "--name", "int"]),
+            ("asm página segura", ["--format", "asm", "--page-safe"]),
+            ("stdint", ["--format", "stdint"]),
+            ("stdint decimal invertido com nome e LF",
+             ["--format", "stdint", "--decimal", "--invert", "--name", "logo", "--lf"]),
+            ("arduino", ["--format", "arduino"]),
+            ("arduino decimal com nome", ["--format", "arduino", "--decimal", "--name", "logo"]),
+            ("micropython", ["--format", "micropython"]),
+            ("micropython decimal invertido com LF",
+             ["--format", "micropython", "--decimal", "--invert", "--lf"]),
+            ("xbm", ["--format", "xbm"]),
+            ("xbm invertido com nome e LF",
+             ["--format", "xbm", "--invert", "--name", "quadro_2", "--lf"]),
+            ("gfx", ["--format", "gfx"]),
+            ("gfx decimal invertido com LF", ["--format", "gfx", "--decimal", "--invert", "--lf"]),
+        ]
+        self.page.load_picture(self.fx.busy)
+        for label, flags in cases:
+            with self.subTest(case=label):
+                self.page.set_options(**options_from_flags(flags))
+                self.page.convert()
+                self.check_code(self.cli.run(flags + [self.fx.busy]), "ruido",
+                                extension=FORM_EXTENSIONS[flags[1]])
+        self.page.set_options()
+
+    def test_raw_bytes_are_downloaded_as_binary_and_shown_in_hexadecimal(self):
+        self.watch_download_types()
+        self.page.load_picture(self.fx.busy)
+        for label, invert in (("raw", False), ("raw invertido", True)):
+            with self.subTest(case=label):
+                self.page.set_options(form="raw", invert=invert)
+                self.page.convert()
+                expected = self.cli.run(["--format", "raw"] + (["--invert"] if invert else []) +
+                                        [self.fx.busy])
+                name, data = self.page.download("baixar")
+                self.assertSameBytes(expected, data, "the file #baixar saved (%s)" % name)
+                self.assertEqual(name, "ruido.bin", "name of the file #baixar saved")
+                self.assertEqual(self.last_download_type(), "application/octet-stream",
+                                 "the download's MIME type")
+                self.assertFalse(self.page.el("copiar").is_enabled(),
+                                 "#copiar enabled for bytes that are not text")
+                lines = self.page.code_value().split("\n")
+                self.assertEqual(lines[:3], [
+                    "504 bytes binários, na ordem do LCD: use Baixar.",
+                    "Não são texto para copiar; em hexadecimal, para conferir:", ""],
+                    "#codigo's note")
+                dump = lines[3:]
+                for number, line in enumerate(dump):
+                    self.assertEqual(line[:6], "%04X  " % (16 * number), "#codigo's offsets")
+                self.assertSameBytes(expected, bytes.fromhex(" ".join(
+                    line[6:] for line in dump)), "the bytes #codigo shows")
+        with self.subTest(case="texto depois do binário"):
+            self.page.set_options(form="stdint")
+            self.page.convert()
+            self.check_code(self.cli.run(["--format", "stdint", self.fx.busy]), "ruido",
+                            ways=("copiar", "baixar"))
+            self.assertEqual(self.last_download_type(), "text/plain", "the download's MIME type")
+        self.page.set_options()
+
+    def test_a_choice_that_does_not_apply_waits_for_a_form_it_does(self):
+        # Each sequence starts from choices made on one form, then picks others: the code is
+        # always the command line's for the choices that apply, and the others come back.
+        sequences = [
+            ("decimal, nome e LF", {"form": "stdint", "decimal": True, "name": "logo", "lf": True},
+             [("xbm", ["--name", "logo", "--lf"]), ("raw", []),
+              ("micropython", ["--decimal", "--name", "logo", "--lf"])]),
+            ("somente imagem", {"image_only": True},
+             [("gfx", []), ("asm", ["--image-only"])]),
+        ]
+        self.page.load_picture(self.fx.busy)
+        for label, options, steps in sequences:
+            self.page.set_options(**options)
+            for word, flags in steps:
+                with self.subTest(case="%s, depois %s" % (label, word)):
+                    self.page.choose_form(word)
+                    self.page.convert()
+                    expected = self.cli.run(["--format", word] + flags + [self.fx.busy])
+                    if word == "raw":
+                        name, data = self.page.download("baixar")
+                        self.assertSameBytes(expected, data, "the file #baixar saved (%s)" % name)
+                    else:
+                        self.check_code(expected, "ruido", extension=FORM_EXTENSIONS[word],
+                                        ways=("copiar", "baixar"))
+                    self.assertEqual(
+                        {key: self.page.states([key])[key]["value" if key in (
+                            "nome", "fim-de-linha") else "checked"] for key in (
+                            "base-dec", "nome", "fim-de-linha", "somente-imagem")},
+                        {"base-dec": options.get("decimal", False), "nome": options.get("name", ""),
+                         "fim-de-linha": "lf" if options.get("lf") else "crlf",
+                         "somente-imagem": options.get("image_only", False)},
+                        "the choices as made")
         self.page.set_options()
 
 
@@ -571,6 +737,25 @@ class DecodeTest(PageTest):
             self.page.load_picture(path, input_id="arquivo-codigo")
             self.assertEqual(self.page.reason(),
                              "linha %d: %s" % (line, reason.replace("--decode", '"Ler código"')))
+
+    def test_a_binary_file_reads_back_as_raw_bytes(self):
+        for number, (label, flags, invert) in enumerate((
+                ("bytes", [], False), ("bytes invertidos, lidos invertidos", ["--invert"], True))):
+            with self.subTest(case=label):
+                path = self.write_code("binario_%d.bin" % number, self.cli.run(
+                    ["--format", "raw"] + flags + [self.fx.busy]))
+                self.page.set_checked("inverter", invert)
+                self.page.load_picture(path, input_id="arquivo-codigo")
+                self.check_decoded(path, invert, ["--format", "raw"])
+        self.page.set_checked("inverter", False)
+        for label, size in (("um byte a menos", 503), ("um byte a mais", 505)):
+            with self.subTest(case=label):
+                path = self.write_code("tamanho_%d.bin" % size, bytes(size))
+                _, reason = self.cli.failure(
+                    ["--decode", "--format", "raw", "-o", self.fx.path("nada.bmp"), path], path)
+                self.page.load_picture(path, input_id="arquivo-codigo")
+                self.assertEqual(self.page.message(), os.path.basename(path) + ": " + reason,
+                                 "#mensagem")
 
     def check_line_shown(self, text, line, reason):
         """The reason names the line, and the line is selected and in view in the box."""
@@ -796,7 +981,7 @@ class LayoutTest(PageTest):
                         break
             else:
                 self.fail("no element reached by Tab opens #arquivo; focus went through %s" % seen)
-        for label, ids in (("linguagem", ("linguagem-c", "linguagem-asm")),
+        for label, ids in (("formato", ("formato",)),
                            ("base", ("base-hex", "base-dec")), ("inverter", ("inverter",)),
                            ("somente imagem", ("somente-imagem",)), ("converter", ("converter",))):
             with self.subTest(case="Tab chega a " + label):
@@ -809,12 +994,12 @@ class LayoutTest(PageTest):
             page.press(Keys.SPACE)
             self.assertNotEqual(page.el("inverter").is_selected(), before, "#inverter toggled")
             page.press(Keys.SPACE)
-        with self.subTest(case="seta troca a linguagem"):
+        with self.subTest(case="seta troca o formato"):
             page.js("document.activeElement && document.activeElement.blur();")
-            self.tab_to(lambda e: e["id"] == "linguagem-c")
-            page.press(Keys.ARROW_RIGHT)
-            self.assertTrue(page.el("linguagem-asm").is_selected(),
-                            "ArrowRight on #linguagem-c chooses #linguagem-asm")
+            self.tab_to(lambda e: e["id"] == "formato")
+            page.press(Keys.ARROW_DOWN)
+            self.assertEqual(page.el("formato").get_property("value"), "asm",
+                             "ArrowDown on #formato, from the C tables, chooses the assembler")
         with self.subTest(case="Enter no converter"):
             page.js("document.activeElement && document.activeElement.blur();")
             self.tab_to(lambda e: e["id"] == "converter")
@@ -835,7 +1020,7 @@ class NetworkTest(PageTest):
         self.assertEqual(strays, [], "requests other than the page itself")
 
 
-ORDER = (CodeTest, PictureSizeTest, PngTest, LoadFailureTest, DecodeTest, PrepareTest, LayoutTest,
+ORDER = (CodeTest, FormTest, PictureSizeTest, PngTest, LoadFailureTest, DecodeTest, PrepareTest, LayoutTest,
          NetworkTest)
 
 

@@ -6,6 +6,8 @@ const PICTURE_KINDS = Object.freeze({ bitmap: 0, png: 1, gif: 2, jpeg: 3, icon: 
 const PURPOSE_CONVERSION = 0;
 const PURPOSE_PREPARATION = 1;
 const DECODE_OUTCOMES = Object.freeze({ decoded: 0, code: 1, severalPictures: 2, unknownName: 3 });
+// The code controls that apply to some forms only, as vb_control_problem numbers them.
+const PAGE_CONTROLS = Object.freeze({ imageOnly: 0, pageSafe: 1, name: 2, decimal: 3, lineEnds: 4 });
 
 const utf8Encoder = new TextEncoder();
 const utf8Decoder = new TextDecoder('utf-8');
@@ -22,6 +24,14 @@ class VelabrinEngine {
         const numbers = new Int32Array(module.HEAPU8.buffer).subarray(at, at + LAYOUT_FIELDS.length);
         this.layout = Object.freeze(Object.fromEntries(LAYOUT_FIELDS.map((field, i) => [field, numbers[i]])));
         this.codeTooLargeReason = this.cString(module._vb_code_too_large_reason());
+        // The output forms as the core lists them, in its order, which is the one convert takes.
+        this.forms = Object.freeze(Array.from({ length: module._vb_form_count() }, (_, form) =>
+            Object.freeze({
+                word: this.cString(module._vb_form_word(form)),
+                title: this.cString(module._vb_form_title(form)),
+                extension: this.cString(module._vb_form_extension(form)),
+                text: module._vb_form_is_text(form) === 1,
+            })));
     }
 
     static async start() {
@@ -162,20 +172,29 @@ class VelabrinEngine {
         return this.outcome(this.module._vb_pixels_end());
     }
 
-    nameProblem(name) {
-        const fine = this.withText(name, (pointer, size) => this.module._vb_name_problem(pointer, size));
+    nameProblem(form, name) {
+        const fine = this.withText(name, (pointer, size) =>
+            this.module._vb_name_problem(form, pointer, size));
         return fine ? '' : this.reason();
     }
 
-    // The code as the engine wrote it: its bytes for a download, its text for the clipboard.
-    convert({ assembler, decimal, invert, imageOnly, pageSafe, lf, name }) {
+    // Why a PAGE_CONTROLS control does not apply to the form (with image only as it applies),
+    // or '' when it does.
+    controlProblem(control, form, imageOnly) {
+        return this.module._vb_control_problem(control, form, imageOnly ? 1 : 0) ? '' : this.reason();
+    }
+
+    // The code as the engine wrote it: its bytes for a download, its text for the clipboard
+    // (none for a form that is not text). `form` is an index into forms.
+    convert({ form, decimal, invert, imageOnly, pageSafe, lf, name }) {
         const converted = this.withText(name, (pointer, size) => this.module._vb_convert(
-            assembler ? 1 : 0, decimal ? 1 : 0, invert ? 1 : 0, imageOnly ? 1 : 0, pageSafe ? 1 : 0,
+            form, decimal ? 1 : 0, invert ? 1 : 0, imageOnly ? 1 : 0, pageSafe ? 1 : 0,
             lf ? 1 : 0, pointer, size));
         if (!converted)
             return { ok: false, reason: this.reason() };
         const bytes = this.result();
-        return { ok: true, bytes, text: utf8Decoder.decode(bytes), displayBytes: this.displayBytes() };
+        const text = this.forms[form].text ? utf8Decoder.decode(bytes) : '';
+        return { ok: true, bytes, text, displayBytes: this.displayBytes() };
     }
 
     surfaceRgba() {
@@ -203,6 +222,20 @@ class VelabrinEngine {
             answer.names = names === '' ? [] : names.split('\n');
         }
         return answer;
+    }
+
+    // Why a file of `size` bytes cannot be a picture's raw bytes, or '' when it can.
+    rawSizeProblem(size) {
+        return this.module._vb_raw_size_problem(size) ? '' : this.reason();
+    }
+
+    // Raw bytes read back, answered as decode answers.
+    decodeRaw(bytes, invert) {
+        const outcome = this.withBytes(bytes, (pointer, size) =>
+            this.module._vb_decode_raw(pointer, size, invert ? 1 : 0));
+        if (outcome === DECODE_OUTCOMES.decoded)
+            return { outcome, bitmap: this.result(), displayBytes: this.displayBytes() };
+        return { outcome, reason: this.reason(), line: 0 };
     }
 
     decodedPicture() {

@@ -19,16 +19,19 @@ const ui = {
     threshold: byId('limiar'),
     thresholdValue: byId('limiar-valor'),
     downloadPrepared: byId('baixar-preparada'),
-    languageC: byId('linguagem-c'),
-    languageAsm: byId('linguagem-asm'),
+    form: byId('formato'),
     baseHex: byId('base-hex'),
     baseDec: byId('base-dec'),
+    baseReason: byId('base-motivo'),
     invert: byId('inverter'),
     imageOnly: byId('somente-imagem'),
+    imageOnlyReason: byId('somente-imagem-motivo'),
     pageSafe: byId('pagina-segura'),
     name: byId('nome'),
+    nameReason: byId('nome-motivo'),
     nameProblem: byId('nome-problema'),
     lineEnd: byId('fim-de-linha'),
+    lineEndReason: byId('fim-de-linha-motivo'),
     convert: byId('converter'),
     code: byId('codigo'),
     copy: byId('copiar'),
@@ -54,17 +57,22 @@ const LCD_ON = [31, 40, 28];
 let engine = null;
 // The display's numbers, from the engine once it runs (VelabrinEngine.layout).
 let layout = null;
+// The output forms, from the engine once it runs (VelabrinEngine.forms).
+let forms = [];
+// A binary form's bytes shown in the code box, this many to a line.
+const DUMP_BYTES_PER_LINE = 16;
 
 const state = {
     // The last picture file opened, kept whole so that changing how it is prepared reads it
     // again from the start; null for the start-up picture.
     source: null, // { bytes, name, size }
     prepared: false, // the current picture is a preparation, whose bitmap can be downloaded
-    code: null, // { bytes, text, assembler, lf }: exactly what the engine wrote
+    code: null, // { bytes, text, form, decimal, lf }: exactly what the engine wrote
     codeStale: false, // the options changed and could not be converted: the code is older
     lcdBytes: null,
     decoded: null, // { bitmap, displayBytes, invert }
-    codeFile: null, // { name, text, shown }: the code file's exact text, and the box's value for it
+    // The code file's exact text, or a binary one's bytes, and the box's value for it.
+    codeFile: null, // { name, text, shown } or { name, bytes, shown }
     readNames: null, // the pictures of the text last read, when it holds several
     chosenReadName: '',
 };
@@ -168,9 +176,15 @@ function pictureBase() {
     return state.source ? baseName(state.source.name) : STARTUP_BASE;
 }
 
+// The form chosen, as an index into forms; the program's C tables until the engine lists them.
+function chosenForm() {
+    const at = forms.findIndex(form => form.word === ui.form.value);
+    return at === -1 ? 0 : at;
+}
+
 function codeFileName() {
-    const assembler = state.code ? state.code.assembler : ui.languageAsm.checked;
-    return `${pictureBase()}${assembler ? '.asm' : '.h'}`;
+    const form = forms[state.code ? state.code.form : chosenForm()];
+    return `${pictureBase()}${form ? form.extension : ''}`;
 }
 
 function prepareWords(prepare) {
@@ -213,25 +227,61 @@ function pictureWords(name, size, prepare) {
 
 function codeWords() {
     const code = state.code;
-    const language = code.assembler ? 'Assembler' : 'C';
-    const base = ui.baseDec.checked ? 'decimal' : 'hexadecimal';
-    return `Código em ${language} pronto: ${lineCount(code.text)}, ${base}, fim de linha ` +
+    const form = forms[code.form];
+    if (!form.text)
+        return `${form.title} pronto: use Baixar ${codeFileName()}.`;
+    const base = code.decimal ? 'decimal' : 'hexadecimal';
+    return `Código em ${form.title} pronto: ${lineCount(code.text)}, ${base}, fim de linha ` +
            `${code.lf ? 'LF' : 'CR LF'}.`;
+}
+
+// What the code box shows for a form that is not text: what it is, and its bytes to look at.
+function binaryView(bytes) {
+    const lines = [`${byteCount(bytes.length)} binários, na ordem do LCD: use Baixar.`,
+                   'Não são texto para copiar; em hexadecimal, para conferir:', ''];
+    const hex = value => value.toString(16).toUpperCase().padStart(2, '0');
+    for (let at = 0; at < bytes.length; at += DUMP_BYTES_PER_LINE) {
+        const row = Array.from(bytes.subarray(at, at + DUMP_BYTES_PER_LINE), hex).join(' ');
+        lines.push(`${at.toString(16).toUpperCase().padStart(4, '0')}  ${row}`);
+    }
+    return lines.join('\n');
 }
 
 // ---- Controls -------------------------------------------------------------------------------
 
+// A control that does not apply to the form is disabled, and its value left for when it does;
+// `reason` shows the engine's words for why (a control with a hint of its own has none).
+function applies(controls, reason, problem) {
+    for (const control of controls)
+        control.disabled = problem !== '';
+    if (reason)
+        reason.textContent = problem === '' ? '' : `${problem[0].toUpperCase()}${problem.slice(1)}.`;
+}
+
+// Which code controls apply, by the core's rules between the choices, each asked with the form
+// and with image only as it applies.
+function updateCodeControls() {
+    const form = chosenForm();
+    const problem = (control, imageOnly) => engine.controlProblem(control, form, imageOnly);
+    applies([ui.imageOnly], ui.imageOnlyReason, problem(PAGE_CONTROLS.imageOnly, false));
+    const imageOnly = ui.imageOnly.checked && !ui.imageOnly.disabled;
+    applies([ui.pageSafe], null, problem(PAGE_CONTROLS.pageSafe, imageOnly));
+    applies([ui.name], ui.nameReason, problem(PAGE_CONTROLS.name, imageOnly));
+    applies([ui.baseHex, ui.baseDec], ui.baseReason, problem(PAGE_CONTROLS.decimal, imageOnly));
+    applies([ui.lineEnd], ui.lineEndReason, problem(PAGE_CONTROLS.lineEnds, imageOnly));
+}
+
 // The one place that says which controls can be used, from the choices made and what exists.
 function updateControls() {
-    const assembler = ui.languageAsm.checked;
-    const imageOnly = ui.imageOnly.checked;
-    ui.pageSafe.disabled = !assembler || imageOnly;
-    ui.name.disabled = imageOnly;
+    // Until the engine runs, the page's own start holds: C tables, page-safe off.
+    if (engine)
+        updateCodeControls();
+    ui.form.disabled = engine === null;
     ui.threshold.disabled = !ui.fixedThreshold.checked;
     ui.thresholdValue.textContent = ui.threshold.value;
 
     const problem = engine && !ui.name.disabled && ui.name.value !== ''
-        ? engine.nameProblem(ui.name.value) : '';
+        ? engine.nameProblem(chosenForm(), ui.name.value) : '';
     ui.nameProblem.textContent = problem;
     ui.name.setAttribute('aria-invalid', problem === '' ? 'false' : 'true');
 
@@ -240,7 +290,8 @@ function updateControls() {
     // converted, the older code stays in sight but cannot leave the page.
     const current = haveCode && !state.codeStale && problem === '';
     ui.convert.disabled = engine === null;
-    ui.copy.disabled = !current;
+    // Bytes that are not text have no place on the clipboard: the code box shows what they are.
+    ui.copy.disabled = !current || !forms[state.code.form].text;
     ui.download.disabled = !current;
     ui.download.textContent = haveCode ? `Baixar ${codeFileName()}` : 'Baixar arquivo';
     ui.code.classList.toggle('antigo', state.codeStale);
@@ -253,13 +304,14 @@ function updateControls() {
 
 function conversionOptions() {
     updateControls();
+    // What does not apply to the form is not asked for.
     return {
-        assembler: ui.languageAsm.checked,
-        decimal: ui.baseDec.checked,
+        form: chosenForm(),
+        decimal: ui.baseDec.checked && !ui.baseDec.disabled,
         invert: ui.invert.checked,
-        imageOnly: ui.imageOnly.checked,
+        imageOnly: ui.imageOnly.checked && !ui.imageOnly.disabled,
         pageSafe: ui.pageSafe.checked && !ui.pageSafe.disabled,
-        lf: ui.lineEnd.value === 'lf',
+        lf: ui.lineEnd.value === 'lf' && !ui.lineEnd.disabled,
         name: ui.name.disabled ? '' : ui.name.value,
     };
 }
@@ -365,6 +417,22 @@ function showLayout() {
     document.title = `Velabrin — imagens para LCD ${displayWords()}`;
 }
 
+// The forms as the engine lists them; the program's C tables first, as the page starts.
+function showForms() {
+    ui.form.replaceChildren(...forms.map(form => {
+        const option = document.createElement('option');
+        option.value = form.word;
+        option.textContent = form.title;
+        return option;
+    }));
+    ui.form.value = forms[0].word;
+    // Files of every form can be read back.
+    const kinds = new Set(ui.codeFile.accept.split(','));
+    for (const form of forms)
+        kinds.add(form.extension);
+    ui.codeFile.accept = [...kinds].join(',');
+}
+
 // ---- Pictures -------------------------------------------------------------------------------
 
 // After the current picture changed: show it, and convert it.
@@ -380,10 +448,10 @@ function convertNow() {
         state.codeStale = state.code !== null;
         return converted.reason;
     }
-    state.code = { bytes: converted.bytes, text: converted.text, assembler: options.assembler,
-                   lf: options.lf };
+    state.code = { bytes: converted.bytes, text: converted.text, form: options.form,
+                   decimal: options.decimal, lf: options.lf };
     state.codeStale = false;
-    ui.code.value = converted.text;
+    ui.code.value = forms[options.form].text ? converted.text : binaryView(converted.bytes);
     state.lcdBytes = converted.displayBytes;
     drawLcd();
     return '';
@@ -401,15 +469,21 @@ function sayPicture(words, conversionProblem) {
         say(words);
 }
 
-async function openPicture(file) {
-    const name = file.name || PASTED_NAME;
-    let bytes;
+// The file's bytes, or null once the user is told they could not be read.
+async function fileBytes(file, name) {
     try {
-        bytes = new Uint8Array(await file.arrayBuffer());
+        return new Uint8Array(await file.arrayBuffer());
     } catch {
         say(`${name}: não foi possível ler o arquivo`, 'erro');
-        return;
+        return null;
     }
+}
+
+async function openPicture(file) {
+    const name = file.name || PASTED_NAME;
+    const bytes = await fileBytes(file, name);
+    if (!bytes)
+        return;
     const prepare = prepareOptions();
     const read = await readPicture(engine, bytes, prepare);
     if (!read.ok) {
@@ -491,7 +565,7 @@ function copyThroughEvent(text) {
 }
 
 async function copyCode() {
-    if (!state.code)
+    if (!state.code || !forms[state.code.form].text)
         return;
     const { text, lf } = state.code;
     let copied = false;
@@ -527,7 +601,8 @@ function download(bytes, fileName, type) {
 
 function downloadCode() {
     if (state.code)
-        download(state.code.bytes, codeFileName(), 'text/plain');
+        download(state.code.bytes, codeFileName(),
+                 forms[state.code.form].text ? 'text/plain' : 'application/octet-stream');
 }
 
 function downloadPrepared() {
@@ -542,7 +617,20 @@ function downloadPrepared() {
 // a lone CR, which would move the lines a reason names.
 function textToRead() {
     const file = state.codeFile;
-    return file && ui.readText.value === file.shown ? file.text : ui.readText.value;
+    return file && file.text !== undefined && ui.readText.value === file.shown ? file.text
+                                                                              : ui.readText.value;
+}
+
+// A binary file's bytes while the box still shows them.
+function bytesToRead() {
+    const file = state.codeFile;
+    return file && file.bytes !== undefined && ui.readText.value === file.shown ? file.bytes : null;
+}
+
+// Raw bytes have no sign of what they are: a file is taken as them by the name this page gives
+// the form's downloads.
+function isRawFile(name) {
+    return forms.some(form => !form.text && name.toLowerCase().endsWith(form.extension));
 }
 
 function decodeFailed(reason) {
@@ -615,8 +703,9 @@ function hideReadNames() {
 }
 
 function readCodeNow() {
-    const text = textToRead();
-    if (text.trim() === '') {
+    const bytes = bytesToRead();
+    const text = bytes ? '' : textToRead();
+    if (!bytes && text.trim() === '') {
         decodeFailed('não há código para ler: cole-o na caixa ou abra um arquivo de código');
         return;
     }
@@ -624,7 +713,7 @@ function readCodeNow() {
     const invert = ui.invert.checked;
     let answer;
     try {
-        answer = engine.decode(text, name, invert);
+        answer = bytes ? engine.decodeRaw(bytes, invert) : engine.decode(text, name, invert);
     } catch (error) {
         decodeFailed(failureWords(error));
         return;
@@ -659,8 +748,25 @@ function readCodeNow() {
     }
 }
 
+async function openRawFile(file, name) {
+    const problem = engine.rawSizeProblem(file.size);
+    if (problem) {
+        say(`${name}: ${problem}`, 'erro');
+        return;
+    }
+    const bytes = await fileBytes(file, name);
+    if (!bytes)
+        return;
+    ui.readText.value = binaryView(bytes);
+    state.codeFile = { name, bytes, shown: ui.readText.value };
+    hideReadNames();
+    readCodeNow();
+}
+
 async function openCodeFile(file) {
     const name = file.name || 'código';
+    if (isRawFile(name))
+        return openRawFile(file, name);
     if (file.size > layout.codeSizeLimit) {
         say(`${name}: ${engine.codeTooLargeReason}`, 'erro');
         return;
@@ -726,8 +832,8 @@ function wire() {
         updateControls();
         actOnce('converter', convertAction);
     };
-    whenChanged([ui.languageC, ui.languageAsm, ui.baseHex, ui.baseDec, ui.imageOnly, ui.pageSafe,
-                 ui.lineEnd], 'change', convertLive);
+    whenChanged([ui.form, ui.baseHex, ui.baseDec, ui.imageOnly, ui.pageSafe, ui.lineEnd], 'change',
+                convertLive);
     // A script that empties the field fires only change.
     ui.name.addEventListener('input', convertLive);
     ui.name.addEventListener('change', convertLive);
@@ -800,6 +906,8 @@ async function start() {
         return;
     }
     layout = engine.layout;
+    forms = engine.forms;
+    showForms();
     showLayout();
     fitViews();
     const sample = engine.loadSample();
