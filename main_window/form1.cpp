@@ -1,12 +1,14 @@
 #include "form1.h"
 
 #include "bitmap_loader.h"
+#include "code_forms.h"
 #include "code_options.h"
 #include "code_text.h"
 #include "desktop_look.h"
 #include "generator.h"
 #include "group_box_frames.h"
 #include "image_browser.h"
+#include "output_file.h"
 #include "picture_box.h"
 #include "picture_decoding.h"
 #include "preview_pointer.h"
@@ -18,9 +20,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -33,6 +38,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
@@ -94,6 +100,42 @@ Button *MakeButton(QWidget *parent, const char *name, const QRect &place, const 
     return button;
 }
 
+int ChoiceIndex(const FormChoice &choice) {
+    return static_cast<int>(&choice - kFormChoices.data());
+}
+
+// The titles are the core's, shared with the web page, and the longest of them is wider than the
+// strip beside the preview leaves for a box's text in the window's font: the box's letters are
+// condensed until every title shows whole, as the window's font is condensed to Arial's widths.
+void CondenseToShowEveryEntry(QComboBox &box) {
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    // The style draws the text a pixel inside the field on either side.
+    const int room =
+        box.style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box)
+            .width() -
+        2;
+    const auto widest = [&box](const QFont &font) {
+        const QFontMetrics metrics(font);
+        int width = 0;
+        for (int i = 0; i < box.count(); ++i)
+            width = std::max(width, metrics.horizontalAdvance(box.itemText(i)));
+        return width;
+    };
+    QFont font = box.font();
+    const int natural = widest(font);
+    if (natural <= room)
+        return;
+    // Stretch scales the advances in proportion; hinting may leave the first guess a little
+    // wide, hence the steps down after it.
+    const int start = font.stretch() == QFont::AnyStretch ? QFont::Unstretched : font.stretch();
+    int stretch = start * room / natural;
+    for (font.setStretch(stretch); stretch > QFont::UltraCondensed && widest(font) > room;)
+        font.setStretch(--stretch);
+    box.setFont(font);
+}
+
 QGroupBox *MakeFrame(QWidget *parent, const char *name, const QRect &place, const QString &title) {
     auto *frame = Make<QGroupBox>(parent, name, place);
     frame->setTitle(title);
@@ -134,6 +176,11 @@ Form1::Form1(GeneratorState &state, QWidget *parent)
           // The messages name files and folders, and a name may look like markup.
           box.setTextFormat(Qt::PlainText);
           box.exec();
+      }),
+      m_savePathAsker([this](const QString &suggested) {
+          return QFileDialog::getSaveFileName(
+              this, QStringLiteral("Gravar os bytes da imagem"), suggested,
+              QStringLiteral("Bytes da imagem (*.%1)").arg(QFileInfo(suggested).suffix()));
       }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Velabrin"));
@@ -221,9 +268,9 @@ void Form1::createControls() {
 
     // Qt's automatic grouping would take in every option button below the window, Frame3's
     // too, so each pair is grouped explicitly.
-    auto *language = new QButtonGroup(this);
-    language->addButton(m_Option1);
-    language->addButton(m_Option2);
+    m_language = new QButtonGroup(this);
+    m_language->addButton(m_Option1);
+    m_language->addButton(m_Option2);
     auto *base = new QButtonGroup(this);
     base->addButton(m_Option3);
     base->addButton(m_Option4);
@@ -238,6 +285,19 @@ void Form1::createControls() {
     m_Picture1->setFocusPolicy(Qt::StrongFocus);
     m_Picture1->setCursor(PreviewPointer());
     m_Picture1->installEventFilter(this);
+
+    // In the strip beside the commands, between the preview's focus mark and Frame3: as far from
+    // Frame2 as Frame2 is from Frame1, and ending where Frame3 ends.
+    m_Combo1 = Make<QComboBox>(
+        this, "Combo1", Twips(9720, 1050, 1935, 270),
+        QStringLiteral("Escolhe a forma do código: as tabelas do programa em C ou em Assembler, "
+                       "um vetor para C/C++, Arduino ou MicroPython, um XBM, um bitmap da "
+                       "Adafruit GFX, ou os bytes crus gravados num arquivo."));
+    m_Combo1->setAccessibleName(QStringLiteral("Forma do código"));
+    for (const FormChoice &choice : kFormChoices)
+        m_Combo1->addItem(QString::fromUtf8(choice.title));
+    m_Combo1->setCurrentIndex(ChoiceIndex(ChoiceOf(CodeForm::Tables, Language::C)));
+    CondenseToShowEveryEntry(*m_Combo1);
 
     m_Frame4 = MakeFrame(this, "Frame4", Twips(0, 2400, 11655, 3975), QString());
     m_Text2 = Make<QPlainTextEdit>(
@@ -274,12 +334,21 @@ void Form1::createControls() {
     connect(m_Drive1, &DriveList::driveChosen, this, &Form1::Drive1_Change);
     connect(m_Dir1, &FolderList::folderOpened, this, &Form1::Dir1_Change);
     connect(m_File1, &FileList::fileChosen, this, &Form1::File1_Click);
+    connect(m_Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
+    connect(m_Option1, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            languageChosen(Language::C);
+    });
+    connect(m_Option2, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            languageChosen(Language::Assembler);
+    });
 }
 
 void Form1::setTabOrder() {
-    const QList<QWidget *> order = {m_Drive1,   m_Dir1,   m_File1,    m_Option2,  m_Option1,
-                                    m_Check4,   m_Check1, m_Command3, m_Command4, m_Picture1,
-                                    m_Command1, m_Text2,  m_Command2, m_Option3,  m_Option4};
+    const QList<QWidget *> order = {
+        m_Drive1,   m_Dir1,     m_File1,    m_Option2, m_Option1,  m_Check4,  m_Check1,  m_Command3,
+        m_Command4, m_Picture1, m_Command1, m_Text2,   m_Command2, m_Option3, m_Option4, m_Combo1};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     m_Drive1->setFocus();
@@ -304,21 +373,95 @@ void Form1::Form_Load() {
 void Form1::updateActions() {
     const bool hasCode = m_codeState == CodeState::Converted;
     m_Command1->setEnabled(hasCode);
-    m_Command3->setEnabled(hasCode);
+    m_Command3->setEnabled(hasCode || m_codeState == CodeState::Saved);
+    // What the form has no use for is disabled, keeping its setting for the forms that do; the
+    // language stays enabled, as choosing one goes back to the tables.
+    const CodeForm form = chosenForm().form;
+    m_Check4->setEnabled(form == CodeForm::Tables);
+    m_Option3->setEnabled(FormIsText(form));
+    m_Option4->setEnabled(FormTakesDecimal(form));
+}
+
+const FormChoice &Form1::chosenForm() const {
+    const int index = m_Combo1->currentIndex();
+    return index >= 0 ? kFormChoices[static_cast<std::size_t>(index)] : kFormChoices.front();
+}
+
+// The forms other than the tables, from the controls that apply to them.
+ConversionRequest Form1::formRequest() const {
+    ConversionRequest request;
+    request.form = chosenForm().form;
+    request.invert = m_Check1->isChecked();
+    if (m_Option4->isChecked() && FormTakesDecimal(request.form))
+        request.base = NumberBase::Decimal;
+    return request;
+}
+
+void Form1::Combo1_Click(int index) {
+    if (index < 0)
+        return;
+    const FormChoice &choice = kFormChoices[static_cast<std::size_t>(index)];
+    if (choice.form == CodeForm::Tables) {
+        (choice.language == Language::Assembler ? m_Option2 : m_Option1)->setChecked(true);
+    } else if (QAbstractButton *checked = m_language->checkedButton()) {
+        // The language is the tables' alone; neither option stands for another form.
+        m_language->setExclusive(false);
+        checked->setChecked(false);
+        m_language->setExclusive(true);
+    }
+    updateActions();
+}
+
+void Form1::languageChosen(Language language) {
+    m_Combo1->setCurrentIndex(ChoiceIndex(ChoiceOf(CodeForm::Tables, language)));
 }
 
 void Form1::Command4_Click() {
+    if (chosenForm().form == CodeForm::Raw) {
+        saveRawBytes();
+        return;
+    }
+    if (chosenForm().form != CodeForm::Tables) {
+        // The core's forms convert with a state of their own; the program's state is the tables',
+        // and what they leave in it no later conversion reads before setting it.
+        const std::string code = Convert(formRequest(), m_surface).code;
+        showCode(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())),
+                 CodeState::Converted);
+        return;
+    }
     // The whole text is built first and shown once: appending to the box piece by piece
     // would lay it out again for every value.
     StringCodeText text;
     const WindowCodeOptions options(*this);
     Generator generator(m_state, m_surface, options, text);
     generator.ConvertImage();
-    m_Text2->setPlainText(
-        QString::fromLatin1(text.text().data(), static_cast<qsizetype>(text.text().size())));
-    m_codeState = CodeState::Converted;
+    showCode(QString::fromLatin1(text.text().data(), static_cast<qsizetype>(text.text().size())),
+             CodeState::Converted);
+}
+
+void Form1::showCode(const QString &code, CodeState state) {
+    m_Text2->setPlainText(code);
+    m_codeState = state;
     updateActions();
     m_Text2->setFocus();
+}
+
+// Bytes are no text for the box: they go to a file, and the box says where.
+void Form1::saveRawBytes() {
+    const QString suggested = JoinedPath(
+        m_Dir1->folder(), QStringLiteral("imagem") + QString::fromUtf8(chosenForm().extension));
+    const QString path = m_savePathAsker(suggested);
+    if (path.isEmpty())
+        return;
+    const std::string bytes = Convert(formRequest(), m_surface).code;
+    if (auto failure = WriteOutputFile(ToFilesystemPath(path), bytes)) {
+        warn(QStringLiteral("Não foi possível gravar %1: %2.")
+                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(failure->reason)));
+        return;
+    }
+    showCode(QStringLiteral("%1 bytes da imagem gravados em %2.")
+                 .arg(QString::number(bytes.size()), QDir::toNativeSeparators(path)),
+             CodeState::Saved);
 }
 
 void Form1::Command1_Click() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "code_forms.h"
+#include "conversion_request.h"
 #include "folder_paths.h"
 #include "generator_state.h"
 #include "picture_surface.h"
@@ -11,7 +13,9 @@
 #include <string>
 #include <system_error>
 
+class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QFileSystemWatcher;
 class QGroupBox;
 class QPlainTextEdit;
@@ -57,6 +61,10 @@ public:
     // Shows a warning to the user; a message box unless replaced.
     using MessageSink = std::function<void(const QString &text)>;
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    // Asks where to save the raw bytes, starting from `suggested`; an empty answer is a cancel.
+    // A save dialog unless replaced.
+    using SavePathAsker = std::function<QString(const QString &suggested)>;
+    void setSavePathAsker(SavePathAsker asker) { m_savePathAsker = std::move(asker); }
 
 signals:
     void helpRequested();
@@ -71,7 +79,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class CodeState { StartUp, Converted, Cleared };
+    // Saved: the box tells where the raw bytes went, which is no code to copy.
+    enum class CodeState { StartUp, Converted, Saved, Cleared };
     class WindowCodeOptions;
 
     void createControls();
@@ -81,6 +90,8 @@ private:
     void Command4_Click();
     void Command1_Click();
     void Command3_Click();
+    void Combo1_Click(int index);
+    void languageChosen(Language language);
     void Drive1_Change(const Drive &drive);
     void Dir1_Change(const QString &folder);
     void File1_Click(const QString &name);
@@ -90,6 +101,10 @@ private:
     void watchFolder(const QString &folder);
     void refreshFolder();
     void updateActions();
+    const FormChoice &chosenForm() const;
+    ConversionRequest formRequest() const;
+    void showCode(const QString &code, CodeState state);
+    void saveRawBytes();
     void updateSurfaceBackground();
     void applyMenuColour();
     void centreOnScreen();
@@ -100,6 +115,7 @@ private:
     CodeState m_codeState = CodeState::StartUp;
     ClipboardWriter m_clipboardWriter;
     MessageSink m_messageSink;
+    SavePathAsker m_savePathAsker;
     bool m_centred = false;
     // The shown folder is watched from the first frame on; see startWatching().
     bool m_watching = false;
@@ -111,6 +127,8 @@ private:
     QHash<QString, QString> m_driveFolders;
     QFileSystemWatcher *m_folderWatcher = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    // Option1 and Option2, which a form other than the tables leaves both unchecked.
+    QButtonGroup *m_language = nullptr;
 
     // The controls keep the numbered names the program has always had; each one's role:
     QGroupBox *m_Frame1 = nullptr;     // "Diretório da Imagem": the image browser
@@ -130,6 +148,9 @@ private:
     QRadioButton *m_Option3 = nullptr; // hexadecimal
     QRadioButton *m_Option4 = nullptr; // decimal
     PictureBox *m_Picture1 = nullptr;  // the preview, the surface the conversion reads
+    // The form of the code: the program's tables, in step with Option1 and Option2, or one of the
+    // core's other forms.
+    QComboBox *m_Combo1 = nullptr;
     QGroupBox *m_Frame4 = nullptr;     // around the code box
     QPlainTextEdit *m_Text2 = nullptr; // the code box
 };

@@ -1,10 +1,13 @@
 #include "bmp_writer.h"
+#include "code_forms.h"
+#include "conversion_request.h"
 #include "cut_texts.h"
 #include "desktop_palettes.h"
 #include "folder_paths.h"
 #include "form1.h"
 #include "group_box_frames.h"
 #include "image_browser.h"
+#include "output_file.h"
 #include "picture_box.h"
 #include "picture_decoding.h"
 
@@ -31,6 +34,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +94,25 @@ struct Window {
         QTest::mouseClick(get<QAbstractButton>(name), Qt::LeftButton);
     }
     bool enabled(const char *name) const { return get<QWidget>(name)->isEnabled(); }
+    bool checked(const char *name) const { return get<QAbstractButton>(name)->isChecked(); }
+    QComboBox *combo1() const { return get<QComboBox>("Combo1"); }
+    // Picks a form from the keyboard, as a user on the closed box does.
+    void choose(const char *word) const {
+        const auto choice =
+            std::find_if(kFormChoices.begin(), kFormChoices.end(),
+                         [word](const FormChoice &c) { return qstrcmp(c.word, word) == 0; });
+        if (choice == kFormChoices.end())
+            qFatal("no form %s", word);
+        QComboBox *combo = combo1();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (auto i = kFormChoices.begin(); i != choice; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), int(choice - kFormChoices.begin()));
+    }
+    QString chosenWord() const {
+        const int index = combo1()->currentIndex();
+        return index < 0 ? QString() : QLatin1String(kFormChoices[std::size_t(index)].word);
+    }
 
     void clickFile(const QString &name) const {
         auto *file1 = get<FileList>("File1");
@@ -153,6 +176,26 @@ bool CentredAlong(int start, int size, int areaStart, int areaSize, int slack) {
            qAbs(2 * (start - areaStart) + size - areaSize) <= 2 * slack;
 }
 
+// The core's conversion of the picture the window shows, in the form named `word`.
+Conversion CoreConversion(const Window &window, const QString &word, bool decimal, bool invert,
+                          bool imageOnly = false) {
+    const FormChoice choice = *FormChoiceNamed(word.toStdString());
+    ConversionRequest request;
+    request.form = choice.form;
+    request.language = choice.language;
+    request.base = decimal ? NumberBase::Decimal : NumberBase::Hexadecimal;
+    request.invert = invert;
+    request.imageOnly = imageOnly;
+    if (CheckRequest(request))
+        return {"<the core refuses this request>", {}};
+    return Convert(request, window.form->surface());
+}
+
+QString CoreText(const Window &window, const QString &word, bool decimal, bool invert,
+                 bool imageOnly = false) {
+    return QString::fromStdString(CoreConversion(window, word, decimal, invert, imageOnly).code);
+}
+
 QString LoadFailureMessage(const QString &path) {
     const LoadResult result = LoadBitmapFile(ToFilesystemPath(path));
     return QStringLiteral("Não foi possível carregar a imagem %1: %2.")
@@ -212,6 +255,15 @@ private slots:
     void convert_data();
     void convert();
     void conversionsFollowOneAnother();
+    void formChoiceDisturbsNoControl();
+    void formsConvertAsTheCore_data();
+    void formsConvertAsTheCore();
+    void optionsThatDoNotApply_data();
+    void optionsThatDoNotApply();
+    void languageAndFormInStep();
+    void rawBytesAreSaved_data();
+    void rawBytesAreSaved();
+    void rawSaveCancelledOrRefused();
     void previewFocusMark();
     void previewKeys_data();
     void previewKeys();
@@ -308,6 +360,8 @@ void MainWindowTest::controlGeometry_data() {
                              << "Form1" << QRect(528, 136, 65, 17);
     QTest::newRow("Picture1") << "Picture1"
                               << "Form1" << QRect(664, 16, 86, 51);
+    QTest::newRow("Combo1") << "Combo1"
+                            << "Form1" << QRect(648, 70, 129, 18);
     QTest::newRow("Frame4") << "Frame4"
                             << "Form1" << QRect(0, 160, 777, 265);
     QTest::newRow("Text2") << "Text2"
@@ -333,6 +387,31 @@ void MainWindowTest::textsAreNotCutOff() {
     window.click("Command4");
     const QStringList cut = testing::CutTexts(window.form.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+
+    // Every form's title, whichever is chosen, in the room the style leaves beside the arrow (it
+    // draws the text a pixel in on either side), at the window's size of letters and no narrower
+    // than extra-condensed, which stays legible.
+    QComboBox *combo = window.combo1();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const int room =
+        combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            .width() -
+        2;
+    QStringList wide;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
+            wide << combo->itemText(i);
+    QVERIFY2(wide.isEmpty(), qPrintable(QStringLiteral("%1 (stretch %2): wider than %3: %4")
+                                            .arg(QFontInfo(combo->font()).family())
+                                            .arg(combo->font().stretch())
+                                            .arg(room)
+                                            .arg(wide.join(", "))));
+    QCOMPARE(QFontInfo(combo->font()).pixelSize(), QFontInfo(window.form->font()).pixelSize());
+    QVERIFY2(combo->font().stretch() == QFont::AnyStretch ||
+                 combo->font().stretch() >= QFont::ExtraCondensed,
+             qPrintable(QString::number(combo->font().stretch())));
 }
 
 void MainWindowTest::controlTexts_data() {
@@ -532,10 +611,10 @@ void MainWindowTest::tabOrderAndStartUpFocus() {
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     QCOMPARE(QApplication::focusWidget(), window.get<QWidget>("Drive1"));
 
-    // The declared order, every control in it.
-    const QStringList declared = {"Drive1",   "Dir1",   "File1",    "Option2",  "Option1",
-                                  "Check4",   "Check1", "Command3", "Command4", "Picture1",
-                                  "Command1", "Text2",  "Command2", "Option3",  "Option4"};
+    // The declared order, every control in it; the form of the code came last.
+    const QStringList declared = {
+        "Drive1",   "Dir1",     "File1",    "Option2", "Option1",  "Check4",  "Check1",  "Command3",
+        "Command4", "Picture1", "Command1", "Text2",   "Command2", "Option3", "Option4", "Combo1"};
     QWidget *widget = window.get<QWidget>("Drive1");
     QStringList chain;
     for (int i = 0; i < declared.size(); ++i) {
@@ -550,13 +629,13 @@ void MainWindowTest::tabOrderAndStartUpFocus() {
 
     // Tab itself skips the disabled buttons and lands on the selected option of each group.
     QStringList tabbed;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         tabbed.append(QApplication::focusWidget()->objectName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(tabbed,
              (QStringList{"Drive1", "Dir1", "File1", "Option1", "Check4", "Check1", "Command4",
-                          "Picture1", "Text2", "Command2", "Option3", "Drive1"}));
+                          "Picture1", "Text2", "Command2", "Option3", "Combo1", "Drive1"}));
 }
 
 void MainWindowTest::optionGroups() {
@@ -687,6 +766,255 @@ void MainWindowTest::conversionsFollowOneAnother() {
     QCOMPARE(window.form->codeText(), kWarningLine);
     QTest::mouseClick(picture, Qt::RightButton, {}, QPoint(10, 10));
     QCOMPARE(window.form->codeText(), kWarningLine);
+}
+
+// The form of the code sits in the strip beside the commands and below the preview: inside the
+// window, over no other control nor the preview's focus mark. Every other control's own place is
+// checked in controlGeometry.
+void MainWindowTest::formChoiceDisturbsNoControl() {
+    Window window;
+    QComboBox *combo = window.combo1();
+    QVERIFY(combo->isVisible());
+    const QRect place = combo->geometry();
+    QVERIFY2(window.form->rect().contains(place), qPrintable(QDebug::toString(place)));
+    for (QWidget *other : window.form->findChildren<QWidget *>()) {
+        if (other == combo || combo->isAncestorOf(other) || other->objectName().isEmpty() ||
+            other->objectName().startsWith(QLatin1String("qt_")) || !other->isVisible())
+            continue;
+        const QRect otherPlace(other->mapTo(window.form.get(), QPoint(0, 0)), other->size());
+        QVERIFY2(!place.intersects(otherPlace),
+                 qPrintable(other->objectName() + QDebug::toString(otherPlace)));
+    }
+    const QRect mark = window.get<PictureBox>("Picture1")->focusMarkRect();
+    QVERIFY2(!place.intersects(mark), qPrintable(QDebug::toString(mark)));
+
+    QStringList titles;
+    for (const FormChoice &choice : kFormChoices)
+        titles << QString::fromUtf8(choice.title);
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    QCOMPARE(entries, titles);
+    QCOMPARE(window.chosenWord(), QStringLiteral("c"));
+    QVERIFY(!combo->toolTip().isEmpty());
+    QCOMPARE(combo->accessibleName(), QStringLiteral("Forma do código"));
+}
+
+void MainWindowTest::formsConvertAsTheCore_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("decimal");
+    QTest::addColumn<bool>("invert");
+    for (const FormChoice &choice : kFormChoices) {
+        if (!FormIsText(choice.form))
+            continue;
+        for (const bool decimal : {false, true}) {
+            if (decimal && !FormTakesDecimal(choice.form))
+                continue;
+            for (const bool invert : {false, true})
+                QTest::addRow("%s %s%s", choice.word, decimal ? "decimal" : "hexadecimal",
+                              invert ? " inverted" : "")
+                    << QString::fromLatin1(choice.word) << decimal << invert;
+        }
+    }
+}
+
+// Each text form in the box is the core's conversion of the same picture with the same choices.
+void MainWindowTest::formsConvertAsTheCore() {
+    QFETCH(QString, word);
+    QFETCH(bool, decimal);
+    QFETCH(bool, invert);
+    Window window;
+    window.choose(word.toLatin1().constData());
+    if (decimal)
+        window.click("Option4");
+    if (invert)
+        window.click("Check1");
+    window.click("Command4");
+
+    QCOMPARE(window.form->codeText(), CoreText(window, word, decimal, invert));
+    QCOMPARE(QApplication::focusWidget(), window.text2());
+    QVERIFY(window.enabled("Command1"));
+    QVERIFY(window.enabled("Command3"));
+}
+
+void MainWindowTest::optionsThatDoNotApply_data() {
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("imageOnly");
+    QTest::addColumn<bool>("hexadecimal");
+    QTest::addColumn<bool>("decimal");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("C tables") << "c" << true << true << true << "Option1";
+    QTest::newRow("assembler tables") << "asm" << true << true << true << "Option2";
+    QTest::newRow("stdint") << "stdint" << false << true << true << "";
+    QTest::newRow("arduino") << "arduino" << false << true << true << "";
+    QTest::newRow("micropython") << "micropython" << false << true << true << "";
+    QTest::newRow("xbm: hexadecimal only") << "xbm" << false << true << false << "";
+    QTest::newRow("gfx") << "gfx" << false << true << true << "";
+    QTest::newRow("raw: no numbers") << "raw" << false << false << false << "";
+}
+
+// Options a form has no use for are disabled and keep their settings, which the form leaves out
+// and the tables take up again.
+void MainWindowTest::optionsThatDoNotApply() {
+    QFETCH(QString, word);
+    QFETCH(bool, imageOnly);
+    QFETCH(bool, hexadecimal);
+    QFETCH(bool, decimal);
+    QFETCH(QString, language);
+    Window window;
+    window.click("Option4");
+    window.click("Check4");
+    window.choose(word.toLatin1().constData());
+    QCOMPARE(window.enabled("Check4"), imageOnly);
+    QCOMPARE(window.enabled("Option3"), hexadecimal);
+    QCOMPARE(window.enabled("Option4"), decimal);
+    for (const char *always : {"Option1", "Option2", "Check1", "Command4"})
+        QVERIFY2(window.enabled(always), always);
+    QCOMPARE(window.checked("Option1"), language == QLatin1String("Option1"));
+    QCOMPARE(window.checked("Option2"), language == QLatin1String("Option2"));
+    QVERIFY(window.checked("Option4"));
+    QVERIFY(window.checked("Check4"));
+
+    if (word != QLatin1String("raw")) {
+        window.click("Command4");
+        QCOMPARE(window.form->codeText(), CoreText(window, word, decimal, false, imageOnly));
+    }
+
+    window.click("Option1");
+    QVERIFY(window.enabled("Check4") && window.enabled("Option3") && window.enabled("Option4"));
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_c_decimal_image_only.txt"));
+}
+
+void MainWindowTest::languageAndFormInStep() {
+    Window window;
+    // The assembler entry is Option2.
+    window.choose("asm");
+    QVERIFY(window.checked("Option2"));
+    QVERIFY(!window.checked("Option1"));
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_asm.txt"));
+    window.choose("c");
+    QVERIFY(window.checked("Option1"));
+    window.click("Option2");
+    QCOMPARE(window.chosenWord(), QStringLiteral("asm"));
+    window.click("Option1");
+    QCOMPARE(window.chosenWord(), QStringLiteral("c"));
+
+    // Another form leaves both languages unchecked; either one goes back to its tables.
+    for (const char *option : {"Option1", "Option2"}) {
+        window.choose("stdint");
+        QVERIFY(!window.checked("Option1"));
+        QVERIFY(!window.checked("Option2"));
+        window.click(option);
+        QVERIFY(window.checked(option));
+        QCOMPARE(window.chosenWord(), QLatin1String(qstrcmp(option, "Option2") == 0 ? "asm" : "c"));
+    }
+
+    // Each form converts with a state of its own: the tables after it read the program's as the
+    // tables before it left it.
+    window.choose("arduino");
+    window.click("Command4");
+    window.choose("c");
+    window.click("Check4");
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_c_image_only.txt"));
+    window.choose("micropython");
+    window.click("Command4");
+    window.choose("c");
+    window.click("Check4");
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_c.txt"));
+    QVERIFY(window.warnings.isEmpty());
+}
+
+void MainWindowTest::rawBytesAreSaved_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("invert");
+    QTest::newRow("new file") << "" << false;
+    QTest::newRow("new file, inverted") << "" << true;
+    QTest::newRow("file replaced") << "file" << false;
+    QTest::newRow("symbolic link kept, its file replaced") << "link" << false;
+}
+
+void MainWindowTest::rawBytesAreSaved() {
+    QFETCH(QString, before);
+    QFETCH(bool, invert);
+    QTemporaryDir folder;
+    const QString target = folder.path() + QString::fromUtf8("/saída <b>.bin");
+    const QString linked = folder.path() + QStringLiteral("/destino.bin");
+    if (before == QLatin1String("file")) {
+        WriteText(target, QByteArray(600, 'x'));
+    } else if (before == QLatin1String("link")) {
+        WriteText(linked, "old");
+        std::error_code error;
+        std::filesystem::create_symlink(ToFilesystemPath(linked), ToFilesystemPath(target), error);
+        if (error)
+            QSKIP("no symbolic links here");
+    }
+    QDir::setCurrent(folder.path());
+    Window window;
+    QStringList suggested;
+    window.form->setSavePathAsker([&](const QString &path) {
+        suggested << path;
+        return target;
+    });
+    window.choose("raw");
+    if (invert)
+        window.click("Check1");
+    window.click("Command4");
+
+    QCOMPARE(suggested, QStringList{JoinedPath(folder.path(), QStringLiteral("imagem.bin"))});
+    const std::vector<std::uint8_t> bytes =
+        CoreConversion(window, QStringLiteral("raw"), false, invert).bytes;
+    QCOMPARE(bytes.size(), std::size_t(504));
+    const QString written = before == QLatin1String("link") ? linked : target;
+    QFile file(written);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(reinterpret_cast<const char *>(bytes.data()),
+                                        static_cast<qsizetype>(bytes.size())));
+    if (before == QLatin1String("link"))
+        QVERIFY(QFileInfo(target).isSymLink());
+
+    QCOMPARE(window.form->codeText(), QStringLiteral("504 bytes da imagem gravados em ") +
+                                          QDir::toNativeSeparators(target) + u'.');
+    QVERIFY(window.warnings.isEmpty());
+    // A note of where the bytes went is no code to copy, but it can be cleared.
+    QVERIFY(!window.enabled("Command1"));
+    QVERIFY(window.enabled("Command3"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
+             before == QLatin1String("link") ? 2 : 1);
+}
+
+void MainWindowTest::rawSaveCancelledOrRefused() {
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    Window window;
+    window.choose("stdint");
+    window.click("Command4");
+    const QString code = window.form->codeText();
+    window.choose("raw");
+
+    window.form->setSavePathAsker([](const QString &) { return QString(); });
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), code);
+    QVERIFY(window.enabled("Command1"));
+    QVERIFY(QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    // A folder is no file to write: the writer's reason, and the box as it was.
+    const QString taken = folder.path() + QStringLiteral("/pasta.bin");
+    QVERIFY(QDir().mkdir(taken));
+    window.form->setSavePathAsker([&taken](const QString &) { return taken; });
+    window.click("Command4");
+    const auto refusal = WriteOutputFile(ToFilesystemPath(taken), "");
+    QVERIFY(refusal);
+    QCOMPARE(window.warnings, QStringList{QStringLiteral("Não foi possível gravar %1: %2.")
+                                              .arg(QDir::toNativeSeparators(taken),
+                                                   QString::fromStdString(refusal->reason))});
+    QCOMPARE(window.form->codeText(), code);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("pasta.bin")});
+    QVERIFY(QDir(taken).isEmpty());
 }
 
 void MainWindowTest::previewFocusMark() {
@@ -1415,6 +1743,11 @@ void MainWindowTest::screenshots() {
     window.click("Command4");
     QVERIFY(window.form->grab().save(
         QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window_converted.png")));
+    // The widest title in the form box, and what the form disables.
+    window.choose("gfx");
+    window.click("Command4");
+    QVERIFY(
+        window.form->grab().save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window_gfx.png")));
 }
 
 QTEST_MAIN(MainWindowTest)
