@@ -1,7 +1,6 @@
 #include "convert_command.h"
 
 #include "bitmap_loader.h"
-#include "code_forms.h"
 #include "code_reader.h"
 #include "conversion_request.h"
 #include "convert_arguments.h"
@@ -202,16 +201,6 @@ int DecodeRaw(const ConvertArguments &arguments, const std::string &text, std::o
     return WriteDecoded(arguments, std::vector<std::uint8_t>(text.begin(), text.end()), out, err);
 }
 
-// What --decode reads, in --format's words, so that a form added there is named here too.
-std::string DecodedForms() {
-    std::string words;
-    for (const FormChoice &choice : kFormChoices)
-        if (FormIsText(choice.form))
-            words += (words.empty() ? "" : ", ") + std::string(choice.word);
-    return "--decode lê o código que o Velabrin gera, em qualquer forma de texto (" + words +
-           "), ou os bytes crus com --format raw";
-}
-
 int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
            std::ostream &err) {
     const std::string &input = arguments.inputs.front();
@@ -230,9 +219,9 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
     case CodeReading::Problem::None:
         break;
     case CodeReading::Problem::Code: {
-        // The reader only says that a picture or a program is no text; what --decode reads is
-        // this command's to say.
-        const std::string hint = reading.notText ? ": " + DecodedForms() : "";
+        // The reader only says that a picture or a program is no text; this command says what
+        // --decode reads, in the words every front end shares.
+        const std::string hint = reading.notText ? ": --decode lê " + ReadableCode() : "";
         // FILE:LINE: lets editors and build logs jump to the line.
         Report(err, name + ":" + std::to_string(reading.line) + ": " + reading.reason + hint);
         return kExitFailure;

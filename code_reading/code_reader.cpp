@@ -7,6 +7,7 @@
 #include "c_declarations_reader.h"
 #include "c_values_reader.h"
 #include "code_error.h"
+#include "code_forms.h"
 #include "code_tokens.h"
 #include "comment_stripping.h"
 #include "language_detection.h"
@@ -90,6 +91,17 @@ void Refuse(CodeReading &reading, CodeReading::Problem problem, std::string reas
 }
 
 } // namespace
+
+std::string ReadableCode() {
+    std::vector<std::string> words;
+    for (const FormChoice &choice : kFormChoices)
+        if (FormIsText(choice.form))
+            words.emplace_back(choice.word);
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == words.size() ? " ou " : ", ") + words[i];
+    return "o código que o Velabrin gera, em qualquer forma de texto (" + list + ")";
+}
 
 CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name) {
     // Editors on Windows often start a UTF-8 file with a byte order mark.

@@ -17,6 +17,10 @@ constexpr std::size_t kCodeSizeLimit = 1024 * 1024;
 constexpr const char *kCodeTooLargeReason =
     "o texto é grande demais para ser código de um LCD 84 × 48";
 
+// What the reader reads, for the front ends to say after a text that is none ("--decode lê" and
+// the like): the forms in the words that pick them, so that a form added is named too.
+std::string ReadableCode();
+
 // The six banks' column bytes of one picture read back from code in any form and layout the
 // conversion writes: the tables per bank, in C with or without declarations and in assembler
 // with or without table instructions (the page-safe ones too); and the forms that hold each

@@ -742,8 +742,7 @@ TEST_F(ConvertCliTest, DecodeRefusalsNameTheLineAndWriteNothing) {
         {(kData / "sample_picture.bmp").string(), "",
          (kData / "sample_picture.bmp").string() +
              ":1: o arquivo não é texto: --decode lê o código que o Velabrin gera, em qualquer "
-             "forma de texto (c, asm, stdint, arduino, micropython, xbm, gfx), ou os bytes crus "
-             "com --format raw"},
+             "forma de texto (c, asm, stdint, arduino, micropython, xbm ou gfx)"},
         {file("sumiu.c").string(), "", file("sumiu.c").string() + ": o arquivo não existe"},
         {file("").string(), "", file("").string() + ": é uma pasta, não um arquivo"},
         // A file and standard input too large are refused in the same words.
