@@ -219,10 +219,9 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
     case CodeReading::Problem::None:
         break;
     case CodeReading::Problem::Code: {
-        // The reader only says that a picture or a program is no text; what --decode reads is
-        // this command's to say.
-        const std::string hint =
-            reading.notText ? ": --decode lê o código C ou Assembler que o Velabrin gera" : "";
+        // The reader only says that a picture or a program is no text; this command says what
+        // --decode reads, in the words every front end shares.
+        const std::string hint = reading.notText ? ": --decode lê " + ReadableCode() : "";
         // FILE:LINE: lets editors and build logs jump to the line.
         Report(err, name + ":" + std::to_string(reading.line) + ": " + reading.reason + hint);
         return kExitFailure;

@@ -18,6 +18,11 @@ std::string BankRule() {
     return "cada banco tem " + std::to_string(kBankColumns) + " valores";
 }
 
+std::string NameTaken(std::string_view picture) {
+    return "a imagem " + std::string(picture) +
+           " já veio antes no código: cada imagem tem um nome só seu";
+}
+
 std::string Values(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " valor" : " valores");
 }

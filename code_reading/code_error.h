@@ -19,5 +19,7 @@ struct CodeError {
 std::string Quoted(std::string_view text);
 std::string Values(std::size_t count);
 std::string BankRule();
+// Asking for a picture by name must find one picture.
+std::string NameTaken(std::string_view picture);
 
 } // namespace velabrin::code_reading

@@ -3,12 +3,15 @@
 #include "assembler_lines.h"
 #include "assembler_tables_reader.h"
 #include "assembler_values_reader.h"
+#include "c_arrays_reader.h"
 #include "c_declarations_reader.h"
 #include "c_values_reader.h"
 #include "code_error.h"
+#include "code_forms.h"
 #include "code_tokens.h"
 #include "comment_stripping.h"
 #include "language_detection.h"
+#include "micropython_reader.h"
 #include "picture_tables.h"
 
 #include <algorithm>
@@ -47,6 +50,8 @@ std::vector<PictureCode> ReadAssembler(std::string_view text) {
 std::vector<PictureCode> ReadC(std::string_view text) {
     const StrippedText stripped = StripComments(text, Language::C);
     try {
+        if (const auto form = ArrayFormOf(stripped, kLph7xxxDisplay))
+            return ReadPictureArrays(stripped, *form, kLph7xxxDisplay);
         const std::vector<Line> lines = Tokenize(stripped, true);
         TokenStream tokens(lines);
         if (tokens.atEnd())
@@ -63,6 +68,10 @@ std::vector<PictureCode> ReadC(std::string_view text) {
 }
 
 std::vector<PictureCode> Read(std::string_view text) {
+    // Python's first: its comments start with '#', which C reads as a directive and the
+    // assembler as a value.
+    if (LooksLikeMicroPython(text))
+        return ReadMicroPython(text, kLph7xxxDisplay);
     return LooksLikeAssembler(text) ? ReadAssembler(text) : ReadC(text);
 }
 
@@ -82,6 +91,17 @@ void Refuse(CodeReading &reading, CodeReading::Problem problem, std::string reas
 }
 
 } // namespace
+
+std::string ReadableCode() {
+    std::vector<std::string> words;
+    for (const FormChoice &choice : kFormChoices)
+        if (FormIsText(choice.form))
+            words.emplace_back(choice.word);
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == words.size() ? " ou " : ", ") + words[i];
+    return "o código que o Velabrin gera, em qualquer forma de texto (" + list + ")";
+}
 
 CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name) {
     // Editors on Windows often start a UTF-8 file with a byte order mark.

@@ -17,13 +17,22 @@ constexpr std::size_t kCodeSizeLimit = 1024 * 1024;
 constexpr const char *kCodeTooLargeReason =
     "o texto é grande demais para ser código de um LCD 84 × 48";
 
-// The six banks' column bytes of one picture read back from code in any layout the conversion
-// writes: C with or without declarations, assembler with or without table instructions (the
-// page-safe ones too), hexadecimal or decimal, CR LF or LF, and edited by hand within reason
-// (spacing, comments, a missing last empty line). C is read as its compiler reads it: a
-// backslash that ends a line joins the next to it, a // comment's too. Code written for several
-// pictures holds each one's six tables under its own name; one of them is read when it is named. On
-// failure, the reason; never a partial set of bytes.
+// What the reader reads, for the front ends to say after a text that is none ("--decode lê" and
+// the like): the forms in the words that pick them, so that a form added is named too.
+std::string ReadableCode();
+
+// The six banks' column bytes of one picture read back from code in any form and layout the
+// conversion writes: the tables per bank, in C with or without declarations and in assembler
+// with or without table instructions (the page-safe ones too); and the forms that hold each
+// picture whole: C arrays in the display's order (stdint, and Arduino's PROGMEM), Adafruit GFX's
+// and X bitmaps' rows, turned back into the display's bytes, and MicroPython's bytearray. Each
+// is told from its own text, in hexadecimal or decimal, CR LF or LF, and edited by hand within
+// reason (spacing, comments, a trailing comma, a missing last empty line); preprocessor lines
+// are passed over, but for an X bitmap's size. C is read as its compiler reads it: a backslash
+// that ends a line joins the next to it, a // comment's too. Code written for several pictures
+// holds each one's tables or array under its own name (and, in the whole forms, a table of
+// pointers to them, which is no picture); one of them is read when it is named. One text is in
+// one form. On failure, the reason; never a partial set of bytes.
 struct CodeReading {
     enum class Problem {
         None,
@@ -46,8 +55,8 @@ struct CodeReading {
     bool ok() const { return problem == Problem::None; }
 };
 
-// `name` picks a picture by its tables' name (foto for foto1 … foto6); without it, the text
-// must hold one picture.
+// `name` picks a picture by its tables' name (foto for foto1 … foto6, and for an X bitmap's
+// foto_bits) or its array's; without it, the text must hold one picture.
 CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name = std::nullopt);
 
 } // namespace velabrin

@@ -40,7 +40,8 @@ std::string UnexpectedCharacter(std::string_view text, std::size_t at) {
 
 } // namespace
 
-std::vector<Line> Tokenize(const StrippedText &stripped, bool semicolonIsSymbol) {
+std::vector<Line> Tokenize(const StrippedText &stripped, bool semicolonIsSymbol,
+                           std::string_view moreSymbols) {
     const std::string_view code = stripped.code;
     std::vector<Line> lines(1);
     for (std::size_t i = 0; i < code.size();) {
@@ -79,7 +80,8 @@ std::vector<Line> Tokenize(const StrippedText &stripped, bool semicolonIsSymbol)
                 ++end;
             add(Token::Number, end - i);
         } else if (std::string_view(",{}[]=:").find(c) != std::string_view::npos ||
-                   (c == ';' && semicolonIsSymbol)) {
+                   (c == ';' && semicolonIsSymbol) ||
+                   moreSymbols.find(c) != std::string_view::npos) {
             add(Token::Symbol, 1);
         } else {
             Fail(line, UnexpectedCharacter(code, i));

@@ -20,8 +20,10 @@ using Line = std::vector<Token>;
 
 // One list of tokens per line of the text, from line 1. Numbers take in the characters of every
 // notation (0x1F, .31, H'1F', -1), to be judged when they are read as values; ';' is a symbol
-// where it ends a declaration rather than starting a comment.
-std::vector<Line> Tokenize(const StrippedText &stripped, bool semicolonIsSymbol);
+// where it ends a declaration rather than starting a comment. `moreSymbols` are symbols too:
+// '*' in a table of pointers, parentheses in Python.
+std::vector<Line> Tokenize(const StrippedText &stripped, bool semicolonIsSymbol,
+                           std::string_view moreSymbols = {});
 
 // Line n + 1 is empty: no code, no comment, and not the end of the line before.
 std::vector<bool> EmptyLines(const std::vector<Line> &lines, const StrippedText &stripped);

@@ -75,6 +75,7 @@ StrippedText StripComments(std::string_view text, Language language) {
                 // Directives (#include, the guards of a header, #define) hold no values: a file
                 // that the firmware includes may well have gained some.
                 state = Directive;
+                result.directives.push_back({line, ""});
                 result.code[i] = ' ';
                 result.neverEmpty.back() = true;
             } else if (c == '/' && next == '*') {
@@ -114,6 +115,8 @@ StrippedText StripComments(std::string_view text, Language language) {
                 continue;
             }
         }
+        if (state == Directive)
+            result.directives.back().text += c;
         result.code[i] = ' ';
     }
     if (state == BlockComment)

@@ -8,6 +8,13 @@
 
 namespace velabrin::code_reading {
 
+// A preprocessor line as the compiler reads it, from just after its '#', the lines that
+// backslashes join to it joined; comments in it are left for its reader.
+struct Directive {
+    int line;
+    std::string text;
+};
+
 // The text with its comments turned into spaces, so that every line keeps its number and every
 // character its column. In C, the backslashes that join lines become spaces too.
 struct StrippedText {
@@ -20,6 +27,8 @@ struct StrippedText {
     // makes part of that line's // comment or directive; 0 when there is none.
     int swallowedLine = 0;
     bool swallowedByDirective = false;
+    // In the text's order. Only an X bitmap's are read: they state its size.
+    std::vector<Directive> directives;
 };
 
 // C's // and /* */ comments, and the preprocessor's lines, in both languages; assembler comments

@@ -64,7 +64,7 @@ bool LooksLikeAssembler(std::string_view text) {
     if (code == ";")
         return true;
     // The tokens point into the text, which must outlive them.
-    const StrippedText line{code, {false}};
+    const StrippedText line{code, {false}, 0, false, {}};
     std::vector<Line> lines;
     try {
         lines = Tokenize(line, true);

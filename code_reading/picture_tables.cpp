@@ -90,11 +90,9 @@ void PictureTables::startPicture(std::string_view identifier, std::string_view p
         claim(picture, line);
 }
 
-// Asking for a picture by name must find one picture.
 void PictureTables::claim(std::string_view picture, int line) {
     if (!m_names.emplace(picture).second)
-        Fail(line, "a imagem " + std::string(picture) +
-                       " já veio antes no código: cada imagem tem um nome só seu");
+        Fail(line, NameTaken(picture));
     m_pictures.back().name = std::string(picture);
 }
 

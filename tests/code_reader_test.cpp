@@ -6,6 +6,7 @@
 #include "expected_text.h"
 #include "generator.h"
 #include "sample_picture.h"
+#include "text_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Layout;
 using testing::ReadText;
+using testing::ReplaceAll;
+using testing::ReplaceNth;
 using testing::UniformText;
 
 const fs::path kData = VELABRIN_TEST_DATA_DIR;
@@ -114,12 +117,6 @@ std::vector<Options> EveryOptionSet() {
                     for (bool lf : {false, true})
                         sets.push_back({language, base, invert, imageOnly, lf});
     return sets;
-}
-
-std::string ReplaceAll(std::string text, const std::string &piece, const std::string &with) {
-    for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += with.size())
-        text.replace(at, piece.size(), with);
-    return text;
 }
 
 // Texts for named tables, several pictures and page-safe tables, put together from one-picture
@@ -343,18 +340,6 @@ std::string FirstLines(const std::string &text, int count) {
     for (int i = 0; i < count; ++i)
         at = text.find('\n', at) + 1;
     return text.substr(0, at);
-}
-
-// Replaces the `index`-th (from 0) occurrence of `piece`.
-std::string ReplaceNth(std::string text, const std::string &piece, int index,
-                       const std::string &with) {
-    std::size_t at = text.find(piece);
-    for (int i = 0; i < index && at != std::string::npos; ++i)
-        at = text.find(piece, at + piece.size());
-    EXPECT_NE(at, std::string::npos) << piece << " #" << index;
-    if (at != std::string::npos)
-        text.replace(at, piece.size(), with);
-    return text;
 }
 
 // Every refusal says which line is wrong and why, and gives no bytes at all.

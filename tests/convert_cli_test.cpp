@@ -658,6 +658,35 @@ TEST_F(ConvertCliTest, DecodeRoundTripsEveryOptionSet) {
     }
 }
 
+// The same for the forms that hold the picture whole, named or not: read back without being told
+// the form, the picture converts in that form to the very text it came from.
+TEST_F(ConvertCliTest, DecodeRoundTripsEveryTextForm) {
+    for (const std::string form : {"stdint", "arduino", "micropython", "xbm", "gfx"}) {
+        for (std::vector<std::string> options : std::vector<std::vector<std::string>>{
+                 {}, {"--decimal", "--invert", "--lf", "--name", "logo"}}) {
+            if (form == "xbm" && !options.empty())
+                options.erase(options.begin());
+            options.insert(options.begin(), {"--format", form});
+            SCOPED_TRACE(Joined(options));
+            std::vector<std::string> convert = options;
+            convert.insert(convert.end(), {"-o", file("codigo.txt").string()});
+            ASSERT_EQ(run(convert).status, 0);
+
+            std::vector<std::string> decode = {"--decode", file("codigo.txt").string(), "-o",
+                                               file("lido.bmp").string()};
+            if (std::find(options.begin(), options.end(), "--invert") != options.end())
+                decode.push_back("--invert");
+            const Outcome decoded = run(decode);
+            ASSERT_EQ(decoded.status, 0) << decoded.err;
+            EXPECT_EQ(OneBitRows(ReadText(file("lido.bmp"))), SampleAsConverted());
+
+            std::vector<std::string> again = options;
+            again.push_back(file("lido.bmp").string());
+            EXPECT_EQ(run(again).out, ReadText(file("codigo.txt")));
+        }
+    }
+}
+
 // The layouts on disk, two of them edited by hand, from a file or standard input.
 TEST_F(ConvertCliTest, DecodeReadsEachLayoutFixture) {
     const struct {
@@ -725,7 +754,8 @@ TEST_F(ConvertCliTest, DecodeRefusalsNameTheLineAndWriteNothing) {
          "entrada padrão:1: o banco 1 tem só 2 valores; cada banco tem 84 valores"},
         {(kData / "sample_picture.bmp").string(), "",
          (kData / "sample_picture.bmp").string() +
-             ":1: o arquivo não é texto: --decode lê o código C ou Assembler que o Velabrin gera"},
+             ":1: o arquivo não é texto: --decode lê o código que o Velabrin gera, em qualquer "
+             "forma de texto (c, asm, stdint, arduino, micropython, xbm ou gfx)"},
         {file("sumiu.c").string(), "", file("sumiu.c").string() + ": o arquivo não existe"},
         {file("").string(), "", file("").string() + ": é uma pasta, não um arquivo"},
         // A file and standard input too large are refused in the same words.

@@ -523,8 +523,7 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
     case CodeReading::Problem::Code:
         engine.line = reading.line;
         // The page's own hint, in the words of its "Ler código".
-        Fail(reading.notText ? reading.reason + ": \"Ler código\" lê o código C ou Assembler que "
-                                                "o Velabrin gera"
+        Fail(reading.notText ? reading.reason + ": \"Ler código\" lê " + ReadableCode()
                              : reading.reason);
         return kCodeProblem;
     case CodeReading::Problem::SeveralPictures:
