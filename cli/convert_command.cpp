@@ -188,14 +188,10 @@ int WriteDecoded(const ConvertArguments &arguments, const std::vector<std::uint8
     return WriteResult(arguments, BitmapText(EncodeDisplayBitmap(*pixels)), out, err);
 }
 
-// Raw bytes carry no sign of what they are, so their size is all there is to check.
 int DecodeRaw(const ConvertArguments &arguments, const std::string &text, std::ostream &out,
               std::ostream &err) {
-    const std::size_t expected = DisplayByteCount(kLph7xxxDisplay);
-    if (text.size() != expected) {
-        Report(err, InputName(arguments.inputs.front()) + ": tem " + std::to_string(text.size()) +
-                        " bytes, e os bytes crus de uma imagem do LCD são " +
-                        std::to_string(expected));
+    if (auto problem = RawBytesProblem(text.size())) {
+        Report(err, InputName(arguments.inputs.front()) + ": " + *problem);
         return kExitFailure;
     }
     return WriteDecoded(arguments, std::vector<std::uint8_t>(text.begin(), text.end()), out, err);

@@ -10,6 +10,7 @@
 #include "code_forms.h"
 #include "code_tokens.h"
 #include "comment_stripping.h"
+#include "display_description.h"
 #include "language_detection.h"
 #include "micropython_reader.h"
 #include "picture_tables.h"
@@ -149,6 +150,14 @@ CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name
                "o código não tem a imagem " + std::string(*name) + "; tem " +
                    NameList(reading.names));
     return reading;
+}
+
+std::optional<std::string> RawBytesProblem(std::uint64_t size) {
+    const std::size_t expected = DisplayByteCount(kLph7xxxDisplay);
+    if (size == expected)
+        return std::nullopt;
+    return "tem " + std::to_string(size) + " bytes, e os bytes crus de uma imagem do LCD são " +
+           std::to_string(expected);
 }
 
 } // namespace velabrin

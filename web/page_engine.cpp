@@ -545,10 +545,8 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
 // velabrin-convert --decode --format raw; asked before the file is read, whatever its size.
 // A file's size comes as JavaScript's number, which holds any size a file can have whole.
 EMSCRIPTEN_KEEPALIVE int vb_raw_size_problem(double size) {
-    const std::size_t expected = DisplayByteCount(kLph7xxxDisplay);
-    if (size != static_cast<double>(expected))
-        return Fail("tem " + std::to_string(static_cast<long long>(size)) +
-                    " bytes, e os bytes crus de uma imagem do LCD são " + std::to_string(expected));
+    if (auto problem = RawBytesProblem(static_cast<std::uint64_t>(size)))
+        return Fail(*problem);
     return 1;
 }
 
