@@ -6,6 +6,7 @@
 #include "bmp_writer.h"
 #include "pcd8544.h"
 #include "pin_trace.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadText;
+using testing::Replaced;
 using testing::WriteBytes;
 
 const fs::path kFirmware = VELABRIN_FIRMWARE_DIR;
@@ -99,21 +101,6 @@ struct Simulation {
     }
 };
 
-// A picture that fills every bank with bytes that read differently backwards, so that neither a
-// bank left out nor a byte sent back to front can pass unseen. 85 wide: the column past the
-// display is dropped by the conversion.
-std::vector<std::uint8_t> BusyPicture() {
-    testing::BmpFixture picture;
-    picture.width = 85;
-    picture.height = 49;
-    picture.pixel = [](int x, int y) {
-        const unsigned mixed =
-            static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
-        return (mixed >> 5) % 3 == 0 ? 0x000000u : 0xFFFFFFu;
-    };
-    return testing::MakeBmp(picture);
-}
-
 // The byte of bank `bank`, column x, of a preview.
 unsigned PreviewByte(const std::string &preview, int x, int bank) {
     unsigned byte = 0;
@@ -131,30 +118,9 @@ unsigned Reversed(unsigned byte) {
     return reversed;
 }
 
-std::string Replaced(std::string text, const std::string &from, const std::string &to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << "the demo no longer has:\n" << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-class FirmwareTest : public ::testing::Test {
+class FirmwareTest : public testing::FolderTest {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char &c : name)
-            if (c == '/')
-                c = '_';
-        m_folder = fs::path(::testing::TempDir()) /
-                   ("velabrin_firmware_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override {
-        if (!HasFailure())
-            fs::remove_all(m_folder);
-    }
+    FirmwareTest() : FolderTest("velabrin_firmware") {}
 
     Outcome convert(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), VELABRIN_CONVERT);
@@ -225,9 +191,7 @@ protected:
 
     static std::string demo() { return ReadText(kFirmware / "demo.asm"); }
 
-    void writeBusyPicture() const { WriteBytes(m_folder / "busy.bmp", BusyPicture()); }
-
-    fs::path m_folder;
+    void writeBusyPicture() const { WriteBytes(m_folder / "busy.bmp", testing::MakeBusyBmp()); }
 };
 
 // One conversion of the matrix: which picture, which numbers, inverted or not, which tables.

@@ -111,6 +111,18 @@ std::vector<std::uint8_t> MakeUniformBmp(PixelColor color) {
     return MakeBmp(fixture);
 }
 
+std::vector<std::uint8_t> MakeBusyBmp() {
+    BmpFixture picture;
+    picture.width = 85;
+    picture.height = 49;
+    picture.pixel = [](int x, int y) {
+        const unsigned mixed =
+            static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;
+        return (mixed >> 5) % 3 == 0 ? 0x000000u : 0xFFFFFFu;
+    };
+    return MakeBmp(picture);
+}
+
 bool WriteSparseBmp(const std::filesystem::path &path, std::int32_t width, std::int32_t height,
                     int cornerWidth, int cornerHeight,
                     const std::function<PixelColor(int x, int y)> &corner) {

@@ -41,6 +41,11 @@ std::vector<std::uint8_t> MakeBmp(const BmpFixture &fixture);
 // A picture the size of the surface (84 × 49) in one colour, as a 24-bit file.
 std::vector<std::uint8_t> MakeUniformBmp(PixelColor color);
 
+// A picture that fills every bank with bytes that read differently backwards, so that neither a
+// bank left out or moved nor a byte sent back to front can pass unseen. 85 wide: the column past
+// the display is dropped by the conversion.
+std::vector<std::uint8_t> MakeBusyBmp();
+
 // A 24-bit bottom-up file of width × height pixels of which only the header and the top-left
 // cornerWidth × cornerHeight pixels are written; the rest is a hole in a sparse file, so a
 // 1.2 GB picture takes a few kilobytes of disk. Row bytes right of the corner read as zero.
