@@ -73,7 +73,7 @@ endef
 
 .PHONY: all deps test-deps package-deps bench-deps fuzz-deps windows-deps configure build run \
     test install package test-sanitize test-windows bench fuzz clean web web-deps test-web \
-    web-test-deps
+    web-test-deps micropython-deps
 
 all: build
 
@@ -121,7 +121,7 @@ run: build
 	echo; \
 	$(BUILD_DIR)/bin/velabrin-convert --preview
 
-test: test-deps web build
+test: test-deps web micropython-deps build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # The programs, the menu entry, the icons, the AppStream metadata and the manual pages, under
@@ -207,6 +207,35 @@ firmware-avr: firmware-deps build
 	@echo
 	@avr-size $(AVR_FIRMWARE_DIR)/demo.elf
 	@echo "Grave no ATmega328P: $(AVR_FIRMWARE_DIR)/demo.hex"
+
+# The tests run what --format micropython writes in MicroPython itself, its WebAssembly port on
+# Node.js, with the framebuf a firmware draws with. npm installs the exact package that
+# tests/micropython/package-lock.json names, checked against the registry's sha512 there and with
+# no install scripts, into the build folder. The Node.js that comes with npm does (Debian's npm
+# pulls in Debian's Node.js, and would clash with one from NodeSource, which brings its own npm).
+# A machine that cannot reach the registry is told so, and the tests that need it are skipped
+# with that reason (micropython-unavailable.txt).
+MICROPYTHON_DIR := $(abspath $(BUILD_DIR))/micropython
+MICROPYTHON_LOCK := tests/micropython/package.json tests/micropython/package-lock.json
+# An unreachable registry is known in seconds, not after npm's minutes of retries.
+MICROPYTHON_NPM_FETCH := --fetch-timeout=60000 --fetch-retries=1 --fetch-retry-maxtimeout=10000
+
+micropython-deps: $(MICROPYTHON_DIR)/node_modules/.package-lock.json
+
+$(MICROPYTHON_DIR)/node_modules/.package-lock.json: $(MICROPYTHON_LOCK)
+	$(if $(shell command -v npm 2>/dev/null),,$(call install_missing,npm))
+	mkdir -p $(MICROPYTHON_DIR)
+	rm -f $(MICROPYTHON_DIR)/micropython-unavailable.txt
+	cp $(MICROPYTHON_LOCK) $(MICROPYTHON_DIR)/
+	@cd $(MICROPYTHON_DIR) && \
+	if ! npm ci --ignore-scripts --no-audit --no-fund $(MICROPYTHON_NPM_FETCH); then \
+	    registry=$$(npm config get registry); \
+	    if npm ping $(MICROPYTHON_NPM_FETCH) >/dev/null 2>&1; then \
+	        echo "npm ci failed although $$registry answers: see its error above."; exit 1; \
+	    fi; \
+	    echo "The npm registry $$registry cannot be reached, so MicroPython was not installed" \
+	        "and its tests will be skipped." | tee micropython-unavailable.txt; \
+	fi
 
 # $(WEB_DIR)/velabrin.html: one file with the engine, its script and its style inside, that
 # opens from disk in any browser and reaches no network.
