@@ -5,8 +5,7 @@
 
 #include "avr_simulation.h"
 #include "bmp_writer.h"
-#include "child_process.h"
-#include "firmware_folder.h"
+#include "convert_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +26,7 @@ namespace velabrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProcessOutcome;
 using testing::ReadText;
 using testing::WriteBytes;
 
@@ -34,12 +34,6 @@ const fs::path kDemo = fs::path(VELABRIN_AVR_FIRMWARE_DIR) / "demo.c";
 // make firmware-avr's.
 const char *const kAvrFlags[] = {"-mmcu=atmega328p", "-std=c99",  "-Os",     "-Wall",
                                  "-Wextra",          "-pedantic", "-Werror", "-DF_CPU=8000000UL"};
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 bool Matches(const AvrRun &run, const std::string &expected) {
     return run.error.empty() && run.end == AvrEnd::Slept && run.lcd.wasReset() &&
@@ -60,40 +54,16 @@ std::string Described(const AvrRun &run) {
     return text;
 }
 
-class AvrFirmwareTest : public testing::FirmwareFolderTest {
+class AvrFirmwareTest : public testing::ConvertFolderTest {
 protected:
-    Outcome run(const std::vector<std::string> &command) const {
-        Outcome outcome;
-        const fs::path out = m_folder / ".stdout", err = m_folder / ".stderr";
-        outcome.status = testing::RunToFiles(command, out, err);
-        outcome.out = ReadText(out);
-        outcome.err = ReadText(err);
-        return outcome;
-    }
-
-    Outcome convert(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), VELABRIN_CONVERT);
-        return run(arguments);
-    }
-
-    // --preview of the same picture with the same inversion: what the LCD must show.
-    std::string preview(const std::string &picture, bool invert) const {
-        std::vector<std::string> arguments{"--preview"};
-        if (invert)
-            arguments.push_back("--invert");
-        if (!picture.empty())
-            arguments.push_back((m_folder / picture).string());
-        const Outcome outcome = convert(arguments);
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        return outcome.out;
-    }
+    AvrFirmwareTest() : ConvertFolderTest("velabrin_firmware", VELABRIN_CONVERT) {}
 
     // imagem.h in the folder, as make firmware-avr writes it.
     void writeHeader(const std::string &picture, std::vector<std::string> options = {}) const {
         options.insert(options.begin(), {"--format", "arduino", "-o", header().string()});
         if (!picture.empty())
-            options.push_back((m_folder / picture).string());
-        const Outcome converted = convert(options);
+            options.push_back(picture);
+        const ProcessOutcome converted = convert(options);
         ASSERT_EQ(converted.status, 0) << converted.err;
     }
 
@@ -107,14 +77,14 @@ protected:
         for (const std::string &define : defines)
             command.push_back("-D" + define);
         command.insert(command.end(), {"-o", elf().string(), (m_folder / "demo.c").string()});
-        const Outcome built = run(command);
+        const ProcessOutcome built = run(command);
         return built.status == 0 ? "" : "avr-gcc: " + built.out + built.err;
     }
 
     // The sizes avr-size gives each section of demo.elf.
     std::map<std::string, unsigned long> sectionSizes() const {
         std::map<std::string, unsigned long> sizes;
-        const Outcome listed = run({VELABRIN_AVR_SIZE, "-A", elf().string()});
+        const ProcessOutcome listed = run({VELABRIN_AVR_SIZE, "-A", elf().string()});
         EXPECT_EQ(listed.status, 0) << listed.err;
         std::istringstream lines(listed.out);
         const std::regex section(R"(^(\.\w+)\s+(\d+)\s+\d+\s*$)");
@@ -130,28 +100,18 @@ protected:
     fs::path elf() const { return m_folder / "demo.elf"; }
 };
 
-// One conversion: which picture, which numbers, inverted or not.
 struct Conversion {
     const char *name;
-    bool busy;
-    bool decimal;
-    bool invert;
+    testing::PictureConversion picture;
 };
 
 class AvrFirmwareShowsThePreview : public AvrFirmwareTest,
                                    public ::testing::WithParamInterface<Conversion> {};
 
 TEST_P(AvrFirmwareShowsThePreview, PixelForPixel) {
-    const Conversion c = GetParam();
-    const std::string picture = c.busy ? "busy.bmp" : "";
-    if (c.busy)
-        writeBusyPicture();
-    std::vector<std::string> options;
-    if (c.decimal)
-        options.push_back("--decimal");
-    if (c.invert)
-        options.push_back("--invert");
-    writeHeader(picture, options);
+    const testing::PictureConversion c = GetParam().picture;
+    const std::string picture = pictureOf(c);
+    writeHeader(picture, c.options());
     const std::string expected = preview(picture, c.invert);
     ASSERT_EQ(expected.size(), 48u * 85u);
 
@@ -167,10 +127,10 @@ TEST_P(AvrFirmwareShowsThePreview, PixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversions, AvrFirmwareShowsThePreview,
-                         ::testing::Values(Conversion{"StartUp", false, false, false},
-                                           Conversion{"StartUpInverted", false, false, true},
-                                           Conversion{"Busy", true, false, false},
-                                           Conversion{"BusyDecimal", true, true, false}),
+                         ::testing::Values(Conversion{"StartUp", {false, false, false}},
+                                           Conversion{"StartUpInverted", {false, false, true}},
+                                           Conversion{"Busy", {true, false, false}},
+                                           Conversion{"BusyDecimal", {true, true, false}}),
                          [](const ::testing::TestParamInfo<Conversion> &info) {
                              return std::string(info.param.name);
                          });
@@ -219,7 +179,7 @@ TEST_F(AvrFirmwareTest, ThePictureStaysInFlash) {
 
     // The same header without PROGMEM: the measure sees the picture move to RAM.
     std::string inRam = ReadText(header());
-    inRam = testing::EditedDemo(inRam, "[504] PROGMEM = {", "[504] = {");
+    inRam = testing::Replaced(inRam, "[504] PROGMEM = {", "[504] = {");
     std::ofstream(header(), std::ios::binary) << inRam;
     ASSERT_EQ(build(demo()), "");
     sizes = sectionSizes();
@@ -242,7 +202,7 @@ TEST_P(AvrFirmwareFault, IsCaught) {
     const Fault f = GetParam();
     writeBusyPicture();
     writeHeader("busy.bmp");
-    const std::string source = *f.from != '\0' ? testing::EditedDemo(demo(), f.from, f.to) : demo();
+    const std::string source = *f.from != '\0' ? testing::Replaced(demo(), f.from, f.to) : demo();
     ASSERT_EQ(build(source, f.defines), "");
     const std::string expected = preview("busy.bmp", false);
     const AvrRun simulated = RunAvrFirmware(elf().string());

@@ -4,15 +4,13 @@
 // the demo must make that fail.
 
 #include "bmp_writer.h"
-#include "firmware_folder.h"
+#include "convert_folder.h"
 #include "pcd8544.h"
 #include "pin_trace.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,68 +18,17 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace velabrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ProcessOutcome;
 using testing::ReadText;
 using testing::WriteBytes;
 
 const fs::path kFirmware = VELABRIN_FIRMWARE_DIR;
-
-struct Outcome {
-    int status = -1; // the exit status; -1 when killed or not started
-    std::string out;
-    std::string err;
-};
-
-// Runs a program in `folder` with no input and the C locale, as a build machine would, and
-// stops it after a minute: a simulation that hangs must fail, not hold the suite.
-Outcome RunIn(const fs::path &folder, const std::vector<std::string> &arguments) {
-    const fs::path out = folder / ".stdout", err = folder / ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
-            _exit(126);
-        setenv("LC_ALL", "C", 1);
-        std::vector<char *> argv;
-        for (const std::string &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    if (pid < 0)
-        return outcome;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            outcome.err = arguments[0] + " did not finish within a minute\n";
-            return outcome;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadText(out);
-    outcome.err = ReadText(err);
-    return outcome;
-}
 
 // What the simulated LCD ended up showing, and whether the run can be trusted.
 struct Simulation {
@@ -117,24 +64,9 @@ unsigned Reversed(unsigned byte) {
     return reversed;
 }
 
-class FirmwareTest : public testing::FirmwareFolderTest {
+class FirmwareTest : public testing::ConvertFolderTest {
 protected:
-    Outcome convert(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), VELABRIN_CONVERT);
-        return RunIn(m_folder, arguments);
-    }
-
-    // --preview of the same picture with the same inversion: what the LCD must show.
-    std::string preview(const std::string &picture, bool invert) const {
-        std::vector<std::string> arguments{"--preview"};
-        if (invert)
-            arguments.push_back("--invert");
-        if (!picture.empty())
-            arguments.push_back(picture);
-        const Outcome outcome = convert(arguments);
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        return outcome.out;
-    }
+    FirmwareTest() : ConvertFolderTest("velabrin_firmware", VELABRIN_CONVERT) {}
 
     // Assembles `source` as demo.asm beside the tables already in the folder, runs it in gpsim
     // with the script make firmware uses, and reads the LCD's pins back.
@@ -149,7 +81,7 @@ protected:
             gpasm.push_back("TABELAS_SEGURAS");
         }
         gpasm.push_back("demo.asm");
-        const Outcome assembled = RunIn(m_folder, gpasm);
+        const ProcessOutcome assembled = run(gpasm);
         if (assembled.status != 0) {
             simulation.log = "gpasm: " + assembled.out + assembled.err;
             return simulation;
@@ -162,11 +94,11 @@ protected:
                 simulation.symbols[match[1]] =
                     static_cast<unsigned>(std::stoul(match[2], nullptr, 16));
 
-        const Outcome run =
-            RunIn(m_folder, {VELABRIN_GPSIM, "-i", "-S", "disable", "-s", "demo.cod", "-I",
-                             (kFirmware / "simulacao.stc").string()});
-        simulation.log = "gpsim: " + run.out + run.err;
-        simulation.reachedEnd = run.out.find("demo: fim do desenho") != std::string::npos;
+        const ProcessOutcome simulated =
+            run({VELABRIN_GPSIM, "-i", "-S", "disable", "-s", "demo.cod", "-I",
+                 (kFirmware / "simulacao.stc").string()});
+        simulation.log = "gpsim: " + simulated.out + simulated.err;
+        simulation.reachedEnd = simulated.out.find("demo: fim do desenho") != std::string::npos;
 
         std::ifstream log(m_folder / "pinos.log");
         const PinTrace trace = ReadGpsimLog(log);
@@ -189,11 +121,8 @@ protected:
     static std::string demo() { return ReadText(kFirmware / "demo.asm"); }
 };
 
-// One conversion of the matrix: which picture, which numbers, inverted or not, which tables.
-struct Conversion {
-    bool busy;
-    bool decimal;
-    bool invert;
+// One conversion of the matrix: a picture's, and which tables.
+struct Conversion : testing::PictureConversion {
     bool pageSafe;
 };
 
@@ -202,21 +131,16 @@ class FirmwareShowsThePreview : public FirmwareTest,
 
 TEST_P(FirmwareShowsThePreview, PixelForPixel) {
     const Conversion c = GetParam();
-    const std::string picture = c.busy ? "busy.bmp" : "";
-    if (c.busy)
-        writeBusyPicture();
-    std::vector<std::string> arguments{"--asm"};
-    if (c.decimal)
-        arguments.push_back("--decimal");
-    if (c.invert)
-        arguments.push_back("--invert");
+    const std::string picture = pictureOf(c);
+    std::vector<std::string> arguments = c.options();
+    arguments.insert(arguments.begin(), "--asm");
     if (c.pageSafe)
         arguments.push_back("--page-safe");
     arguments.push_back("-o");
     arguments.push_back(c.pageSafe ? "tabelas_seguras.inc" : "tabelas.inc");
     if (!picture.empty())
         arguments.push_back(picture);
-    const Outcome converted = convert(arguments);
+    const ProcessOutcome converted = convert(arguments);
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     const std::string expected = preview(picture, c.invert);
@@ -240,21 +164,17 @@ TEST_P(FirmwareShowsThePreview, PixelForPixel) {
 
 std::vector<Conversion> EveryConversion() {
     std::vector<Conversion> all;
-    for (bool busy : {false, true})
-        for (bool decimal : {false, true})
-            for (bool invert : {false, true})
-                for (bool pageSafe : {false, true})
-                    all.push_back(Conversion{busy, decimal, invert, pageSafe});
+    for (const testing::PictureConversion &picture : testing::EveryPictureConversion())
+        for (bool pageSafe : {false, true})
+            all.push_back(Conversion{picture, pageSafe});
     return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversions, FirmwareShowsThePreview,
                          ::testing::ValuesIn(EveryConversion()),
                          [](const ::testing::TestParamInfo<Conversion> &info) {
-                             const Conversion &c = info.param;
-                             return std::string(c.busy ? "Busy" : "StartUp") +
-                                    (c.decimal ? "Decimal" : "Hex") + (c.invert ? "Inverted" : "") +
-                                    (c.pageSafe ? "PageSafe" : "Default");
+                             return info.param.rowName() +
+                                    (info.param.pageSafe ? "PageSafe" : "Default");
                          });
 
 TEST_F(FirmwareTest, TheBusyPictureIsBusy) {
@@ -273,7 +193,7 @@ TEST_F(FirmwareTest, TheBusyPictureIsBusy) {
 // the PIC's power-up timer (typically 72 ms with _PWRTE_ON) keeps every pin an input before the
 // first instruction: only the pull-down the wiring notes ask for holds RES low in time.
 TEST_F(FirmwareTest, ResetHeldFromPowerUpOnlyWithThePullDown) {
-    const Outcome converted = convert({"--asm", "-o", "tabelas.inc"});
+    const ProcessOutcome converted = convert({"--asm", "-o", "tabelas.inc"});
     ASSERT_EQ(converted.status, 0) << converted.err;
     const Simulation simulation = simulate(demo(), false);
     ASSERT_TRUE(simulation.matches(preview("", false))) << simulation.log;
@@ -308,19 +228,19 @@ TEST_F(FirmwareTest, ResetHeldFromPowerUpOnlyWithThePullDown) {
 // Faults a firmware author makes, planted in a copy of the demo: the proof must catch each.
 TEST_F(FirmwareTest, PclathWithoutTheCarryIsCaught) {
     writeBusyPicture();
-    const Outcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp"});
+    const ProcessOutcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp"});
     ASSERT_EQ(converted.status, 0) << converted.err;
     // The caller sets PCLATH to the table label's page and forgets where the jump lands.
     const std::string faulty =
-        testing::EditedDemo(demo(),
-                            "        MOVLW   HIGH (tabela + 2)\n"
-                            "        MOVWF   PCLATH\n"
-                            "        MOVLW   LOW (tabela + 2)\n"
-                            "        ADDWF   coluna,W        ; só para saber se houve carry\n"
-                            "        BTFSC   STATUS,C\n"
-                            "        INCF    PCLATH,F\n",
-                            "        MOVLW   HIGH tabela\n"
-                            "        MOVWF   PCLATH\n");
+        testing::Replaced(demo(),
+                          "        MOVLW   HIGH (tabela + 2)\n"
+                          "        MOVWF   PCLATH\n"
+                          "        MOVLW   LOW (tabela + 2)\n"
+                          "        ADDWF   coluna,W        ; só para saber se houve carry\n"
+                          "        BTFSC   STATUS,C\n"
+                          "        INCF    PCLATH,F\n",
+                          "        MOVLW   HIGH tabela\n"
+                          "        MOVWF   PCLATH\n");
     const std::string expected = preview("busy.bmp", false);
     const Simulation simulation = simulate(faulty, false);
     ASSERT_FALSE(simulation.symbols.empty()) << simulation.log;
@@ -330,11 +250,11 @@ TEST_F(FirmwareTest, PclathWithoutTheCarryIsCaught) {
 
 TEST_F(FirmwareTest, LeastSignificantBitFirstIsCaught) {
     writeBusyPicture();
-    const Outcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp"});
+    const ProcessOutcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp"});
     ASSERT_EQ(converted.status, 0) << converted.err;
     // RRF puts bit 0 into the carry first.
     const std::string faulty =
-        testing::EditedDemo(demo(), "        RLF     dado,F", "        RRF     dado,F");
+        testing::Replaced(demo(), "        RLF     dado,F", "        RRF     dado,F");
     const std::string expected = preview("busy.bmp", false);
     const Simulation simulation = simulate(faulty, false);
     ASSERT_TRUE(simulation.reachedEnd) << simulation.log;
@@ -355,7 +275,8 @@ TEST_F(FirmwareTest, TwoPicturesInOneFile) {
                    };
                    return picture;
                }()));
-    const Outcome converted = convert({"--asm", "-o", "tabelas.inc", "busy.bmp", "lines.bmp"});
+    const ProcessOutcome converted =
+        convert({"--asm", "-o", "tabelas.inc", "busy.bmp", "lines.bmp"});
     ASSERT_EQ(converted.status, 0) << converted.err;
 
     // The names the tables came out with, in file order: the first label of each picture.
@@ -375,8 +296,8 @@ TEST_F(FirmwareTest, TwoPicturesInOneFile) {
         std::string source = demo();
         for (int bank = 1; bank <= 6; ++bank) {
             const std::string n = std::to_string(bank);
-            source = testing::EditedDemo(source, ", desenho_" + n + "\n",
-                                         ", " + prefixes[which] + "_" + n + "\n");
+            source = testing::Replaced(source, ", desenho_" + n + "\n",
+                                       ", " + prefixes[which] + "_" + n + "\n");
         }
         const Simulation simulation = simulate(source, false);
         const std::string expected = preview(pictures[which], false);

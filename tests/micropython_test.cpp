@@ -4,8 +4,7 @@
 // shows, pixel for pixel. Faults planted in the layout must make that fail.
 
 #include "bmp_writer.h"
-#include "child_process.h"
-#include "test_folder.h"
+#include "convert_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,8 @@ namespace velabrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PictureConversion;
+using testing::ProcessOutcome;
 using testing::ReadText;
 using testing::Replaced;
 using testing::WriteBytes;
@@ -28,15 +29,9 @@ const fs::path kScript = VELABRIN_MICROPYTHON_SCRIPT;
 // Where make micropython-deps ran npm ci, or wrote why it could not.
 const fs::path kModules = VELABRIN_MICROPYTHON_MODULES;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class MicroPythonTest : public testing::FolderTest {
+class MicroPythonTest : public testing::ConvertFolderTest {
 protected:
-    MicroPythonTest() : FolderTest("velabrin_micropython") {}
+    MicroPythonTest() : ConvertFolderTest("velabrin_micropython", VELABRIN_CONVERT) {}
 
     void SetUp() override {
         if (!fs::exists(kModules / "node_modules/@micropython/micropython-webassembly-pyscript")) {
@@ -46,107 +41,53 @@ protected:
             GTEST_SKIP() << "MicroPython is not installed in " << kModules
                          << ": make micropython-deps installs it";
         }
-        FolderTest::SetUp();
-    }
-
-    Outcome run(const std::vector<std::string> &command) const {
-        Outcome outcome;
-        const fs::path out = m_folder / ".stdout", err = m_folder / ".stderr";
-        outcome.status = testing::RunToFiles(command, out, err);
-        outcome.out = ReadText(out);
-        outcome.err = ReadText(err);
-        return outcome;
-    }
-
-    Outcome convert(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), VELABRIN_CONVERT);
-        return run(arguments);
-    }
-
-    // --preview of the same picture with the same inversion: what framebuf must read.
-    std::string preview(const std::string &picture, bool invert) const {
-        std::vector<std::string> arguments{"--preview"};
-        if (invert)
-            arguments.push_back("--invert");
-        if (!picture.empty())
-            arguments.push_back(file(picture));
-        const Outcome outcome = convert(arguments);
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        return outcome.out;
+        ConvertFolderTest::SetUp();
     }
 
     // The module written as imagem.py, its text for a test to plant faults in.
     std::string convertToModule(const std::vector<std::string> &options,
                                 const std::vector<std::string> &pictures) const {
-        std::vector<std::string> arguments{"--format", "micropython", "-o", file("imagem.py")};
+        std::vector<std::string> arguments{"--format", "micropython", "-o", "imagem.py"};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        for (const std::string &picture : pictures)
-            arguments.push_back(file(picture));
-        const Outcome converted = convert(arguments);
+        arguments.insert(arguments.end(), pictures.begin(), pictures.end());
+        const ProcessOutcome converted = convert(arguments);
         EXPECT_EQ(converted.status, 0) << converted.err;
         return ReadText(m_folder / "imagem.py");
     }
 
     // What MicroPython's framebuf reads from the module, drawn as --preview draws.
-    Outcome draw(const std::string &module, const std::vector<std::string> &options = {},
-                 const fs::path &script = kScript) const {
+    ProcessOutcome draw(const std::string &module, const std::vector<std::string> &options = {},
+                        const fs::path &script = kScript) const {
         std::ofstream(m_folder / "desenho.py", std::ios::binary) << module;
         std::vector<std::string> command{VELABRIN_NODE, script.string(), "--modules",
                                          kModules.string()};
         command.insert(command.end(), options.begin(), options.end());
-        command.push_back(file("desenho.py"));
+        command.push_back("desenho.py");
         return run(command);
     }
-
-    std::string file(const std::string &name) const { return (m_folder / name).string(); }
-
-    void writeBusyPicture() const { WriteBytes(m_folder / "busy.bmp", testing::MakeBusyBmp()); }
-};
-
-struct Conversion {
-    bool busy;
-    bool decimal;
-    bool invert;
 };
 
 class FrameBufferShowsThePreview : public MicroPythonTest,
-                                   public ::testing::WithParamInterface<Conversion> {};
+                                   public ::testing::WithParamInterface<PictureConversion> {};
 
 TEST_P(FrameBufferShowsThePreview, PixelForPixel) {
-    const Conversion c = GetParam();
-    const std::string picture = c.busy ? "busy.bmp" : "";
-    if (c.busy)
-        writeBusyPicture();
-    std::vector<std::string> options;
-    if (c.decimal)
-        options.push_back("--decimal");
-    if (c.invert)
-        options.push_back("--invert");
-    const std::string module = convertToModule(
-        options, picture.empty() ? std::vector<std::string>{} : std::vector<std::string>{picture});
+    const PictureConversion c = GetParam();
+    const std::string picture = pictureOf(c);
+    const std::string module =
+        convertToModule(c.options(), picture.empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{picture});
     const std::string expected = preview(picture, c.invert);
     ASSERT_EQ(expected.size(), 48u * 85u);
 
-    const Outcome drawn = draw(module);
+    const ProcessOutcome drawn = draw(module);
     EXPECT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_EQ(drawn.out, expected);
 }
 
-std::vector<Conversion> EveryConversion() {
-    std::vector<Conversion> all;
-    for (bool busy : {false, true})
-        for (bool decimal : {false, true})
-            for (bool invert : {false, true})
-                all.push_back(Conversion{busy, decimal, invert});
-    return all;
-}
-
 INSTANTIATE_TEST_SUITE_P(Conversions, FrameBufferShowsThePreview,
-                         ::testing::ValuesIn(EveryConversion()),
-                         [](const ::testing::TestParamInfo<Conversion> &info) {
-                             const Conversion &c = info.param;
-                             return std::string(c.busy ? "Busy" : "StartUp") +
-                                    (c.decimal ? "Decimal" : "Hex") + (c.invert ? "Inverted" : "");
+                         ::testing::ValuesIn(testing::EveryPictureConversion()),
+                         [](const ::testing::TestParamInfo<PictureConversion> &info) {
+                             return info.param.rowName();
                          });
 
 // Two pictures in one module: each by its own name and through the list imagens.
@@ -166,7 +107,7 @@ TEST_F(MicroPythonTest, SeveralPicturesEachByNameAndFromTheList) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome drawn = draw(module, c.options);
+        const ProcessOutcome drawn = draw(module, c.options);
         EXPECT_EQ(drawn.status, 0) << drawn.err;
         EXPECT_EQ(drawn.out, preview(c.picture, false));
     }
@@ -182,7 +123,7 @@ TEST_F(MicroPythonTest, RowFormatIsCaught) {
     std::ofstream(faulty, std::ios::binary)
         << Replaced(ReadText(kScript), "FrameBuffer(valor, LARGURA, ALTURA, framebuf.MONO_VLSB)",
                     "FrameBuffer(valor, LARGURA, ALTURA, framebuf.MONO_HLSB)");
-    const Outcome drawn = draw(module, {}, faulty);
+    const ProcessOutcome drawn = draw(module, {}, faulty);
     EXPECT_EQ(drawn.status, 1) << drawn.err;
     EXPECT_NE(drawn.out, preview("busy.bmp", false));
 }
@@ -205,7 +146,7 @@ TEST_F(MicroPythonTest, TwoBanksSwappedAreCaught) {
     for (const std::string &line : lines)
         swapped += line + "\n";
 
-    const Outcome drawn = draw(swapped);
+    const ProcessOutcome drawn = draw(swapped);
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_NE(drawn.out, preview("busy.bmp", false));
 }
@@ -238,7 +179,7 @@ TEST_F(MicroPythonTest, ModulesThatAreNotOnePictureAreRefused) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome drawn = draw(c.fault(module), c.options);
+        const ProcessOutcome drawn = draw(c.fault(module), c.options);
         EXPECT_EQ(drawn.status, 1) << drawn.err;
         EXPECT_EQ(drawn.out, "");
     }

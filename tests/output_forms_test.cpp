@@ -6,8 +6,7 @@
 // the X bitmaps and the GFX rows back to --preview, pixel for pixel.
 
 #include "bmp_writer.h"
-#include "child_process.h"
-#include "test_folder.h"
+#include "convert_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ProcessOutcome;
-using testing::RunIn;
 
 const fs::path kData = VELABRIN_TEST_DATA_DIR;
 
@@ -195,41 +193,26 @@ std::string Program(const FormCase &c) {
     return text;
 }
 
-class OutputFormsTest : public ::testing::Test {
+class OutputFormsTest : public testing::ConvertFolderTest {
 protected:
+    OutputFormsTest() : ConvertFolderTest("velabrin_forms", VELABRIN_CONVERT) {}
+
     void SetUp() override {
-        m_folder = testing::FreshTestFolder("velabrin_forms");
-        testing::WriteBytes(m_folder / "busy.bmp", testing::MakeBusyBmp());
+        ConvertFolderTest::SetUp();
+        writeBusyPicture();
         // The start-up picture as a file, for several pictures in one call.
         fs::copy_file(kData / "sample_picture.bmp", m_folder / "startup.bmp");
     }
-    void TearDown() override {
-        if (!HasFailure())
-            fs::remove_all(m_folder);
-    }
-
-    ProcessOutcome run(const std::vector<std::string> &command) const {
-        return RunIn(m_folder, command);
-    }
 
     // What velabrin-convert writes for `arguments` (and the pictures, "" being the start-up one).
-    std::string convert(std::vector<std::string> arguments,
+    std::string written(std::vector<std::string> arguments,
                         const std::vector<std::string> &pictures = {""}) const {
-        arguments.insert(arguments.begin(), VELABRIN_CONVERT);
         for (const std::string &picture : pictures)
             if (!picture.empty())
                 arguments.push_back(picture);
-        const ProcessOutcome outcome = run(arguments);
+        const ProcessOutcome outcome = convert(arguments);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         return outcome.out;
-    }
-
-    std::string preview(const std::string &picture, bool invert) const {
-        const std::string shown = convert(invert ? std::vector<std::string>{"--preview", "--invert"}
-                                                 : std::vector<std::string>{"--preview"},
-                                          {picture});
-        EXPECT_EQ(shown.size(), static_cast<std::size_t>((kWidth + 1) * kHeight));
-        return shown;
     }
 
     void write(const std::string &name, const std::string &content) const {
@@ -249,8 +232,6 @@ protected:
         EXPECT_EQ(read.status, 0) << read.err;
         return PlainPbmAsPreview(read.out);
     }
-
-    fs::path m_folder;
 };
 
 enum class Toolchain { Gcc, Clang, Avr, Sdcc };
@@ -346,7 +327,7 @@ TEST_P(FormCompiles, AndHoldsTheDisplaysBytes) {
     std::vector<std::string> options{"--format", c.form};
     if (c.decimal)
         options.push_back("--decimal");
-    write("form.h", convert(options, pictures));
+    write("form.h", written(options, pictures));
     const std::string program = Program(c);
     write("program.c", program);
     write("program.cpp", program);
@@ -358,7 +339,7 @@ TEST_P(FormCompiles, AndHoldsTheDisplaysBytes) {
             for (const std::string &picture : pictures)
                 previews.push_back(preview(picture, false));
         else
-            expected = convert({"--format", "raw"}, pictures);
+            expected = written({"--format", "raw"}, pictures);
     }
 
     for (const Compilation &compilation : compilations) {
@@ -430,7 +411,7 @@ TEST_F(OutputFormsTest, OnTheAvrTheFlashFormsLeaveTheRamFree) {
     std::map<std::string, long> data;
     for (const char *form : {"stdint", "arduino", "gfx"}) {
         SCOPED_TRACE(form);
-        write("form.h", convert({"--format", form}));
+        write("form.h", written({"--format", form}));
         write("program.c", Program({form, false, false}));
         const std::string elf = std::string(form) + ".elf";
         const ProcessOutcome compiled =
@@ -468,7 +449,7 @@ class RowFormsRead : public OutputFormsTest, public ::testing::WithParamInterfac
 protected:
     std::string converted(const char *form) const {
         const PictureCase &c = GetParam();
-        return convert(c.invert ? std::vector<std::string>{"--format", form, "--invert"}
+        return written(c.invert ? std::vector<std::string>{"--format", form, "--invert"}
                                 : std::vector<std::string>{"--format", form},
                        {c.picture});
     }
@@ -517,8 +498,8 @@ TEST_F(OutputFormsTest, RowsInTheOtherBitOrderDoNotShowThePicture) {
     if (const std::string missing = Missing({&kXbmToPbm, &kPnmToPlainPnm}); !missing.empty())
         GTEST_SKIP() << missing;
     const std::string expected = preview("busy.bmp", false);
-    const std::string xbm = ArrayBytes(convert({"--format", "xbm"}, {"busy.bmp"}));
-    const std::string gfx = ArrayBytes(convert({"--format", "gfx"}, {"busy.bmp"}));
+    const std::string xbm = ArrayBytes(written({"--format", "xbm"}, {"busy.bmp"}));
+    const std::string gfx = ArrayBytes(written({"--format", "gfx"}, {"busy.bmp"}));
     ASSERT_EQ(netpbmShows(xbm, RowOrder::LeftmostInBit0), expected);
     ASSERT_EQ(netpbmShows(gfx, RowOrder::LeftmostInBit7), expected);
     EXPECT_NE(netpbmShows(gfx, RowOrder::LeftmostInBit0), expected);
