@@ -15,12 +15,21 @@ std::vector<std::uint8_t> PackRows(const DisplayDescription &display,
                                    const std::vector<std::uint8_t> &displayBytes,
                                    RowBitOrder order) {
     const std::size_t stride = RowByteCount(display);
+    const std::size_t width = static_cast<std::size_t>(display.width);
     std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(display.height));
-    for (int y = 0; y < display.height; ++y)
-        for (int x = 0; x < display.width; ++x)
-            if (DisplayBitSet(display, displayBytes, x, y))
-                rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |=
-                    RowBit(x, order);
+    // By the display's bytes, so that a white byte costs one test and not eight: a thousand
+    // pictures are four million pixels.
+    for (std::size_t at = 0; at < displayBytes.size(); ++at) {
+        const std::uint8_t byte = displayBytes[at];
+        if (byte == 0)
+            continue;
+        const int x = static_cast<int>(at % width);
+        const int top = static_cast<int>(at / width) * 8;
+        const std::uint8_t bit = RowBit(x, order);
+        for (int y = top; y < top + 8 && y < display.height; ++y)
+            if ((byte >> (y - top)) & 1)
+                rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |= bit;
+    }
     return rows;
 }
 

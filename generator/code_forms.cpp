@@ -412,7 +412,8 @@ std::string FormText::text() const {
         break;
     }
     // An X bitmap starts with its first #define, as the readers expect.
-    text += m_form == CodeForm::Xbm ? m_pictures.substr(2) : m_pictures;
+    text.reserve(text.size() + m_pictures.size() + 32 * m_names.size() + 64);
+    text.append(m_pictures, m_form == CodeForm::Xbm ? 2 : 0, std::string::npos);
     if (pictures < 2)
         return text;
 

@@ -41,7 +41,7 @@ std::string RawText(const std::vector<std::uint8_t> &bytes) {
 }
 
 std::string WithLineEnds(const ConversionRequest &request, std::string text) {
-    return request.lfLineEnds ? WithLfLineEnds(text) : text;
+    return request.lfLineEnds ? WithLfLineEnds(text) : std::move(text);
 }
 
 } // namespace
