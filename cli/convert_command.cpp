@@ -310,7 +310,7 @@ int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::os
 } // namespace
 
 int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std::ostream &out,
-               std::ostream &err) {
+               std::ostream &err, bool outputIsTerminal) {
     const CommandLine line = ParseConvertArguments(arguments);
     switch (line.request) {
     case CommandLine::Request::Help:
@@ -323,6 +323,12 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
     if (!line.problem.empty())
         return UsageError(err, line.problem);
     const ConvertArguments &parsed = line.arguments;
+    // Raw bytes on a terminal would be taken for its control sequences; "-o -" asks for them
+    // there all the same, and a redirection or a pipe takes them as they are.
+    if (parsed.task == Task::Convert && !parsed.preview && parsed.code.form == CodeForm::Raw &&
+        !parsed.output && outputIsTerminal)
+        return UsageError(err, "--format raw: os bytes crus não vão para o terminal; use -o "
+                               "ARQUIVO.bin (ou -o -), ou redirecione a saída");
     if (auto input = InputUnderOutput(parsed)) {
         Report(err, *parsed.output +
                         (parsed.inputs.size() > 1 ? ": é uma das imagens de entrada"

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -1409,6 +1410,39 @@ TEST_F(ConvertCliTest, SeriesNamesAFormCannotTake) {
     // The tables and raw bytes keep those names or need none.
     EXPECT_EQ(run({a, file("int.bmp").string(), file("imagens.bmp").string()}).status, 0);
     EXPECT_EQ(run({"--format", "raw", a, file("imagens.bmp").string()}).status, 0);
+}
+
+// Raw bytes on a terminal would be read as its control sequences: they go there only when asked
+// with -o -, and a redirection takes them as they are.
+TEST_F(ConvertCliTest, RawBytesGoToATerminalOnlyWhenAsked) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const fs::path terminal = ptsname(master);
+    // What reaches the terminal is read as it comes, so that no run waits for room in it; the
+    // read ends when the last run has closed it.
+    std::thread drain([master] {
+        char block[4096];
+        while (read(master, block, sizeof block) > 0) {
+        }
+    });
+    const Outcome refused = run({"--format", "raw"}, "", terminal);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "velabrin-convert: --format raw: os bytes crus não vão para o terminal; use -o "
+              "ARQUIVO.bin (ou -o -), ou redirecione a saída\nExperimente \"velabrin-convert "
+              "--help\" para ver todas as opções.\n");
+    EXPECT_EQ(run({"--format", "raw", "-o", "-"}, "", terminal).status, 0);
+    EXPECT_EQ(run({"--format", "stdint"}, "", terminal).status, 0);
+    // The read above returns once no one holds the terminal open; a slave opened here for a
+    // moment would be the last to close it too.
+    const int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    if (slave >= 0)
+        close(slave);
+    drain.join();
+    close(master);
+    EXPECT_EQ(run({"--format", "raw"}).out.size(), 504u);
 }
 
 // Raw bytes have no sign of what they are: they are read as raw only when asked, and only when
