@@ -161,17 +161,6 @@ std::string FormatWord(const ConversionRequest &request) {
     return ChoiceOf(request.form, request.language).word;
 }
 
-// The words --format takes, as the help lists them.
-std::string FormatWords() {
-    std::string words;
-    for (std::size_t i = 0; i < kFormChoices.size(); ++i)
-        words += std::string(i == 0                         ? ""
-                             : i + 1 == kFormChoices.size() ? " ou "
-                                                            : ", ") +
-                 kFormChoices[i].word;
-    return words;
-}
-
 // The core's rules between the code's choices, in the command line's words.
 std::string RequestProblemText(const RequestProblem &problem, const ConversionRequest &request) {
     switch (problem.conflict) {
@@ -298,8 +287,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     if (!formats.empty()) {
         const std::optional<FormChoice> choice = FormChoiceNamed(formats[0]);
         if (!choice) {
-            line.problem =
-                "--format: \"" + formats[0] + "\" não é um formato; use " + FormatWords();
+            line.problem = "--format: \"" + formats[0] + "\" não é um formato; use " + FormWords();
             return line;
         }
         if (assembler && choice->form == CodeForm::Tables && choice->language == Language::C) {

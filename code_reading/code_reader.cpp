@@ -94,14 +94,7 @@ void Refuse(CodeReading &reading, CodeReading::Problem problem, std::string reas
 } // namespace
 
 std::string ReadableCode() {
-    std::vector<std::string> words;
-    for (const FormChoice &choice : kFormChoices)
-        if (FormIsText(choice.form))
-            words.emplace_back(choice.word);
-    std::string list;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == words.size() ? " ou " : ", ") + words[i];
-    return "o código que o Velabrin gera, em qualquer forma de texto (" + list + ")";
+    return "o código que o Velabrin gera, em qualquer forma de texto (" + FormWords(true) + ")";
 }
 
 CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name) {

@@ -101,45 +101,47 @@ std::vector<PictureCode> WholePictures::finish(int lastLine) {
     return std::move(m_pictures);
 }
 
-const Token &ReadPictureValues(TokenStream &tokens, WholePictures &pictures, char close) {
-    const std::string picture = "imagem " + pictures.current();
+namespace {
+
+// Items between commas up to the symbol `close`, a comma after the last one allowed, each handed
+// to `take`; `what` names them when the code ends first. Gives back the closing symbol.
+template <typename Take>
+const Token &ReadList(TokenStream &tokens, char close, const std::string &what, Take take) {
     const std::string closing = Quoted(std::string(1, close));
-    // What a refusal would say is put together only when there is one: a picture has hundreds
-    // of values.
     while (!tokens.peekSymbol(close)) {
         if (tokens.atEnd())
-            tokens.take("os valores da " + picture);
-        const Token &value = tokens.take("");
-        if (value.kind != Token::Number)
-            Fail(value.line, "esperava um valor da " + picture + ", e não " + Quoted(value.text));
-        pictures.add(value);
+            tokens.take(what);
+        const Token &item = tokens.take("");
+        take(item);
         if (tokens.peekSymbol(close))
             break;
         if (!tokens.peekSymbol(','))
-            tokens.takeSymbol(',',
-                              "uma vírgula ou " + closing + " depois de " + Quoted(value.text));
+            tokens.takeSymbol(',', "uma vírgula ou " + closing + " depois de " + Quoted(item.text));
         tokens.take("");
     }
     return tokens.takeSymbol(close, closing);
 }
 
+} // namespace
+
+const Token &ReadPictureValues(TokenStream &tokens, WholePictures &pictures, char close) {
+    // What a refusal would say is put together only when there is one: a picture has hundreds
+    // of values.
+    const std::string picture = "imagem " + pictures.current();
+    return ReadList(tokens, close, "os valores da " + picture, [&](const Token &value) {
+        if (value.kind != Token::Number)
+            Fail(value.line, "esperava um valor da " + picture + ", e não " + Quoted(value.text));
+        pictures.add(value);
+    });
+}
+
 void SkipPictureNames(TokenStream &tokens, std::string_view table, char close) {
-    const std::string closing = Quoted(std::string(1, close));
-    while (!tokens.peekSymbol(close)) {
-        if (tokens.atEnd())
-            tokens.take("os nomes da tabela " + std::string(table));
-        const Token &name = tokens.take("");
+    ReadList(tokens, close, "os nomes da tabela " + std::string(table), [&](const Token &name) {
         if (name.kind != Token::Word)
             Fail(name.line, "a tabela " + std::string(table) +
                                 " aponta para as imagens pelos nomes delas, e " +
                                 Quoted(name.text) + " não é um nome");
-        if (tokens.peekSymbol(close))
-            break;
-        if (!tokens.peekSymbol(','))
-            tokens.takeSymbol(',', "uma vírgula ou " + closing + " depois de " + Quoted(name.text));
-        tokens.take("");
-    }
-    tokens.takeSymbol(close, closing);
+    });
 }
 
 } // namespace velabrin::code_reading

@@ -34,15 +34,6 @@ constexpr std::size_t DisplayByteCount(const DisplayDescription &display) {
            static_cast<std::size_t>((display.height + 7) / 8);
 }
 
-// Whether (x, y) is a 1 bit in the display's bytes: a pixel turned on.
-inline bool DisplayBitSet(const DisplayDescription &display, const std::vector<std::uint8_t> &bytes,
-                          int x, int y) {
-    const std::size_t page = static_cast<std::size_t>(y / 8);
-    const std::uint8_t byte =
-        bytes[page * static_cast<std::size_t>(display.width) + static_cast<std::size_t>(x)];
-    return (byte >> (y % 8)) & 1;
-}
-
 // Pixels packed by rows, as X bitmaps and most graphics libraries take them: each row starts on
 // a byte of its own, and the bits past the last column are 0.
 enum class RowBitOrder { LeftmostInBit0, LeftmostInBit7 };

@@ -234,9 +234,17 @@ std::string Layout(const DisplayDescription &display, std::size_t pictures) {
            ", um byte cada, com o bit 0 na linha de cima. Um bit 1 é um pixel aceso.";
 }
 
-std::string PicturesOf(const DisplayDescription &display, std::size_t pictures) {
+// What the pictures are, for whom, and by whom: the comment's first sentence.
+std::string Opening(const DisplayDescription &display, std::size_t pictures,
+                    std::string_view user) {
     return (pictures > 1 ? std::to_string(pictures) + " imagens de " : std::string("Imagem de ")) +
-           Pixels(display);
+           Pixels(display) + " para " + std::string(user) + ", gerada" + (pictures > 1 ? "s" : "") +
+           " pelo Velabrin. ";
+}
+
+// The comment of a form in the display's order.
+std::string DisplayOrderComment(const DisplayDescription &display, std::size_t pictures) {
+    return Opening(display, pictures, std::string("o ") + display.name) + Layout(display, pictures);
 }
 
 const char *const kFlashBlock = "#include <stdint.h>\r\n"
@@ -283,6 +291,17 @@ const FormChoice &ChoiceOf(CodeForm form, Language language) {
     return kFormChoices.front();
 }
 
+std::string FormWords(bool textOnly) {
+    std::vector<const char *> words;
+    for (const FormChoice &choice : kFormChoices)
+        if (!textOnly || FormIsText(choice.form))
+            words.push_back(choice.word);
+    std::string list;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == words.size() ? " ou " : ", ") + words[i];
+    return list;
+}
+
 bool FormTakesDecimal(CodeForm form) {
     return form != CodeForm::Xbm && form != CodeForm::Raw;
 }
@@ -313,12 +332,9 @@ void FormText::add(std::string_view name, const std::vector<std::uint8_t> &displ
     const std::string count = std::to_string(displayBytes.size());
     switch (m_form) {
     case CodeForm::Stdint:
-        text += "const uint8_t " + std::string(name) + "[" + count + "] = {\r\n";
-        AppendValues(text, displayBytes, ValuesPerLine(m_display), m_base);
-        text += "};\r\n";
-        return;
     case CodeForm::Arduino:
-        text += "const uint8_t " + std::string(name) + "[" + count + "] PROGMEM = {\r\n";
+        text += "const uint8_t " + std::string(name) + "[" + count + "]" +
+                (m_form == CodeForm::Arduino ? " PROGMEM" : "") + " = {\r\n";
         AppendValues(text, displayBytes, ValuesPerLine(m_display), m_base);
         text += "};\r\n";
         return;
@@ -358,17 +374,12 @@ std::string FormText::text() const {
     std::string text;
     switch (m_form) {
     case CodeForm::Stdint:
-        text = Wrapped("/* ", " * ",
-                       PicturesOf(m_display, pictures) + " para o " + m_display.name + ", gerada" +
-                           (pictures > 1 ? "s" : "") + " pelo Velabrin. " +
-                           Layout(m_display, pictures)) +
+        text = Wrapped("/* ", " * ", DisplayOrderComment(m_display, pictures)) +
                " */\r\n#include <stdint.h>\r\n";
         break;
     case CodeForm::Arduino:
         text = Wrapped("/* ", " * ",
-                       PicturesOf(m_display, pictures) + " para o " + m_display.name + ", gerada" +
-                           (pictures > 1 ? "s" : "") + " pelo Velabrin. " +
-                           Layout(m_display, pictures) +
+                       DisplayOrderComment(m_display, pictures) +
                            " Fica na memória de programa (flash): leia cada byte com "
                            "pgm_read_byte, e não direto (no AVR, " +
                            first + "[i] leria a RAM no mesmo endereço):") +
@@ -380,31 +391,28 @@ std::string FormText::text() const {
                " */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
         break;
     case CodeForm::MicroPython:
-        text = Wrapped("# ", "# ",
-                       PicturesOf(m_display, pictures) + " para o " + m_display.name + ", gerada" +
-                           (pictures > 1 ? "s" : "") + " pelo Velabrin. " +
-                           Layout(m_display, pictures) + " É o formato framebuf.MONO_VLSB:") +
-               "#     import framebuf\r\n"
-               "#     fb = framebuf.FrameBuffer(" +
-               first + ", " + width + ", " + height + ", framebuf.MONO_VLSB)\r\n";
+        text =
+            Wrapped("# ", "# ",
+                    DisplayOrderComment(m_display, pictures) + " É o formato framebuf.MONO_VLSB:") +
+            "#     import framebuf\r\n"
+            "#     fb = framebuf.FrameBuffer(" +
+            first + ", " + width + ", " + height + ", framebuf.MONO_VLSB)\r\n";
         break;
     case CodeForm::Gfx:
-        text =
-            Wrapped("/* ", " * ",
-                    PicturesOf(m_display, pictures) + " para drawBitmap da Adafruit GFX, gerada" +
-                        (pictures > 1 ? "s" : "") + " pelo Velabrin. " + height + " linhas de " +
-                        std::to_string(RowByteCount(m_display)) +
-                        " bytes, de cima para baixo; em cada byte, o bit mais "
-                        "significativo é o pixel da esquerda. Um bit 1 é um pixel "
-                        "aceso. Fica na memória de programa (flash):") +
-            " *     display.drawBitmap(0, 0, " + first + ", " + width + ", " + height +
-            ", BLACK);\r\n" +
-            (pictures > 1
-                 ? std::string(" *     display.drawBitmap(0, 0, (const uint8_t "
-                               "*)pgm_read_ptr(&") +
-                       kPointerTableName + "[n]), " + width + ", " + height + ", BLACK);\r\n"
-                 : std::string()) +
-            " */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
+        text = Wrapped("/* ", " * ",
+                       Opening(m_display, pictures, "drawBitmap da Adafruit GFX") + height +
+                           " linhas de " + std::to_string(RowByteCount(m_display)) +
+                           " bytes, de cima para baixo; em cada byte, o bit mais "
+                           "significativo é o pixel da esquerda. Um bit 1 é um pixel "
+                           "aceso. Fica na memória de programa (flash):") +
+               " *     display.drawBitmap(0, 0, " + first + ", " + width + ", " + height +
+               ", BLACK);\r\n" +
+               (pictures > 1
+                    ? std::string(" *     display.drawBitmap(0, 0, (const uint8_t "
+                                  "*)pgm_read_ptr(&") +
+                          kPointerTableName + "[n]), " + width + ", " + height + ", BLACK);\r\n"
+                    : std::string()) +
+               " */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
         break;
     case CodeForm::Xbm:
     case CodeForm::Tables:
@@ -421,31 +429,28 @@ std::string FormText::text() const {
     for (const std::string &name : m_names)
         table += (table.empty() ? "" : ", ") + name + (m_form == CodeForm::Xbm ? "_bits" : "");
     const std::string size = "[" + std::to_string(pictures) + "]";
+    std::string declaration;
     switch (m_form) {
     case CodeForm::Stdint:
-        return text + "\r\n" +
-               Wrapped("", "    ",
-                       "const uint8_t *const " + std::string(kPointerTableName) + size + " = {" +
-                           table + "};");
+        declaration = "const uint8_t *const " + std::string(kPointerTableName) + size + " = {";
+        break;
     case CodeForm::Arduino:
     case CodeForm::Gfx:
-        return text + "\r\n" +
-               Wrapped("", "    ",
-                       "const uint8_t *const " + std::string(kPointerTableName) + size +
-                           " PROGMEM = {" + table + "};");
+        declaration =
+            "const uint8_t *const " + std::string(kPointerTableName) + size + " PROGMEM = {";
+        break;
     case CodeForm::Xbm:
-        return text + "\r\n" +
-               Wrapped("", "    ",
-                       "static const unsigned char *const " + std::string(kPointerTableName) +
-                           size + " = {" + table + "};");
+        declaration =
+            "static const unsigned char *const " + std::string(kPointerTableName) + size + " = {";
+        break;
     case CodeForm::MicroPython:
         return text + "\r\n" +
                Wrapped("", "    ", std::string(kPointerTableName) + " = [" + table + "]");
     case CodeForm::Tables:
     case CodeForm::Raw:
-        break;
+        return text;
     }
-    return text;
+    return text + "\r\n" + Wrapped("", "    ", declaration + table + "};");
 }
 
 } // namespace velabrin

@@ -38,6 +38,8 @@ struct FormChoice {
 extern const std::array<FormChoice, 8> kFormChoices;
 
 std::optional<FormChoice> FormChoiceNamed(std::string_view word);
+// The forms' words as a Portuguese list ("c, asm, … ou raw"), the text forms' alone when asked.
+std::string FormWords(bool textOnly = false);
 const FormChoice &ChoiceOf(CodeForm form, Language language);
 
 // Whether numbers can be written in decimal: an X bitmap's readers take hexadecimal only, and

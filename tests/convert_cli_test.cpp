@@ -52,6 +52,13 @@ struct Outcome {
     std::string err;
 };
 
+std::string Joined(const std::vector<std::string> &arguments) {
+    std::string text;
+    for (const std::string &argument : arguments)
+        text += (text.empty() ? "" : " ") + argument;
+    return text.empty() ? "(no options)" : text;
+}
+
 // Runs the built velabrin-convert as a user would: its own process, real standard streams.
 class ConvertCliTest : public ::testing::Test {
 protected:
@@ -172,6 +179,18 @@ protected:
         return path;
     }
 
+    // A usage error is status 2, nothing on standard output, and one line with the rule broken
+    // and a pointer to --help.
+    void expectUsageError(const std::vector<std::string> &arguments,
+                          const std::string &problem) const {
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 2) << Joined(arguments);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "velabrin-convert: " + problem +
+                      "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
+    }
+
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto &entry : fs::directory_iterator(m_folder)) {
@@ -200,13 +219,6 @@ std::string ToLf(std::string text) {
 
 std::string BytesAsString(const std::vector<std::uint8_t> &bytes) {
     return {bytes.begin(), bytes.end()};
-}
-
-std::string Joined(const std::vector<std::string> &arguments) {
-    std::string text;
-    for (const std::string &argument : arguments)
-        text += (text.empty() ? "" : " ") + argument;
-    return text.empty() ? "(no options)" : text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1046,14 +1058,8 @@ TEST_F(ConvertCliTest, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"--prepare", "foto.jpg", "-o", "x.bmp", "--threshold=1", "--threshold=2"},
          "--threshold só pode aparecer uma vez"},
     };
-    for (const auto &c : cases) {
-        const Outcome r = run(c.arguments);
-        EXPECT_EQ(r.status, 2) << Joined(c.arguments);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err,
-                  std::string("velabrin-convert: ") + c.problem +
-                      "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
-    }
+    for (const auto &c : cases)
+        expectUsageError(c.arguments, c.problem);
     EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
@@ -1201,14 +1207,8 @@ TEST_F(ConvertCliTest, NamedAndPageSafeUsageErrors) {
          "--decode lê um arquivo por vez: \"b.h\" sobra"},
         {{"-", "um.bmp", "-"}, "a entrada padrão só pode ser lida uma vez"},
     };
-    for (const auto &c : cases) {
-        const Outcome r = run(c.arguments);
-        EXPECT_EQ(r.status, 2) << Joined(c.arguments);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err,
-                  "velabrin-convert: " + c.problem +
-                      "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
-    }
+    for (const auto &c : cases)
+        expectUsageError(c.arguments, c.problem);
 }
 
 // A file of several pictures gives back the one asked for by name, page-safe tables as well as
@@ -1367,14 +1367,8 @@ TEST_F(ConvertCliTest, FormUsageErrors) {
          "--decode só leva --format raw, para um binário: os outros formatos ele reconhece "
          "sozinho"},
     };
-    for (const auto &c : cases) {
-        const Outcome r = run(c.arguments);
-        EXPECT_EQ(r.status, 2) << Joined(c.arguments);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err,
-                  "velabrin-convert: " + c.problem +
-                      "\nExperimente \"velabrin-convert --help\" para ver todas as opções.\n");
-    }
+    for (const auto &c : cases)
+        expectUsageError(c.arguments, c.problem);
     // The tables take any name that is not a keyword alone: int1 … int6 are fine.
     EXPECT_EQ(run({"--name", "int"}).status, 0);
     EXPECT_EQ(run({"--format", "xbm", "--name", "int"}).status, 0);
