@@ -1312,6 +1312,10 @@ void MainWindowTest::folderThatVanishedKeepsTheList() {
     QCOMPARE(window.fileNames(), QStringList{"kept.bmp"});
 }
 
+// The lists follow the disk through the system's notices and a short pause; under a sanitizer on a
+// loaded machine the round trip has taken more than QTRY's five seconds.
+constexpr int kFolderWait = 20000;
+
 void MainWindowTest::listsFollowTheFolder() {
     QTemporaryDir folder;
     for (int i = 10; i < 40; ++i)
@@ -1327,23 +1331,25 @@ void MainWindowTest::listsFollowTheFolder() {
 
     // Saved by another program, the name sorting before every other file.
     WriteBmp(folder.path() + QStringLiteral("/a-nova.bmp"), kBlack);
-    QTRY_VERIFY(window.fileNames().contains(QStringLiteral("a-nova.bmp")));
+    QTRY_VERIFY_WITH_TIMEOUT(window.fileNames().contains(QStringLiteral("a-nova.bmp")),
+                             kFolderWait);
     QCOMPARE(window.fileNames().size(), 31);
     QCOMPARE(file1->fileName(), QStringLiteral("f30.bmp"));
     QCOMPARE(file1->currentItem()->text(), QStringLiteral("f30.bmp"));
     QCOMPARE(file1->verticalScrollBar()->value(), scroll);
 
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("nova pasta")));
-    QTRY_COMPARE(dir1->findItems(QStringLiteral("nova pasta"), Qt::MatchExactly).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        dir1->findItems(QStringLiteral("nova pasta"), Qt::MatchExactly).size(), 1, kFolderWait);
     QCOMPARE(dir1->currentItem()->text(), folder.path().section(u'/', -1));
 
     QVERIFY(QFile::remove(folder.path() + QStringLiteral("/f10.bmp")));
-    QTRY_VERIFY(!window.fileNames().contains(QStringLiteral("f10.bmp")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.fileNames().contains(QStringLiteral("f10.bmp")), kFolderWait);
     QCOMPARE(file1->fileName(), QStringLiteral("f30.bmp"));
 
     // The chosen file taken away: nothing is chosen, and the preview keeps its picture.
     QVERIFY(QFile::remove(folder.path() + QStringLiteral("/f30.bmp")));
-    QTRY_VERIFY(!window.fileNames().contains(QStringLiteral("f30.bmp")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.fileNames().contains(QStringLiteral("f30.bmp")), kFolderWait);
     QCOMPARE(file1->fileName(), QString());
     QCOMPARE(window.form->surface().Point(0, 0), kWhite);
     // Reading the folder again never chose a file, which would have loaded it.
