@@ -184,6 +184,15 @@ std::string RequestProblemText(const RequestProblem &problem, const ConversionRe
         return "--image-only e --name não vão juntos";
     case RequestConflict::UnusableName:
         return "--name: " + problem.reason;
+    case RequestConflict::QuarterTurnOfLayout:
+        return "--rotate " + std::to_string(request.mounting.rotation) +
+               " não vale com a imagem de 85 × 49 do LCD; use --display pcd8544, que lê a imagem "
+               "pixel a pixel";
+    case RequestConflict::TableTooLong:
+        return "--asm: as tabelas deste display passam de 256 valores, o que o W alcança; use "
+               "--image-only ou outro --format";
+    case RequestConflict::FormNotForDisplay:
+        return "--format micropython: o framebuf não tem o formato deste display (bit 7 em cima)";
     }
     return problem.reason;
 }

@@ -235,7 +235,9 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
 int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
             std::ostream &err) {
     // The picture streams through the scaling as it is decoded: none of it is kept whole.
-    const PrepareOptions options{arguments.fill, arguments.threshold};
+    PrepareOptions options;
+    options.fill = arguments.fill;
+    options.threshold = arguments.threshold;
     std::optional<PicturePreparation> preparation;
     const auto prepare = [&](ByteSource &source, PictureKind kind) {
         preparation.emplace(options, kind);

@@ -153,4 +153,28 @@ std::optional<std::string> RawBytesProblem(std::uint64_t size) {
            std::to_string(expected);
 }
 
+// Placeholder until the reader reads every display: only the LPH7XXX's code is read.
+CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name,
+                     const DisplayDescription &display) {
+    if (display.width == kLph7xxxDisplay.width && display.height == kLph7xxxDisplay.height &&
+        display.run == kLph7xxxDisplay.run)
+        return ReadCode(text, name);
+    CodeReading reading;
+    reading.problem = CodeReading::Problem::Code;
+    reading.line = 1;
+    reading.reason = "o código de outros displays ainda não é lido";
+    return reading;
+}
+
+std::optional<DisplayDescription> DisplayNamedInCode(std::string_view) {
+    return std::nullopt;
+}
+
+std::optional<std::string> RawBytesProblem(std::uint64_t size, const DisplayDescription &display) {
+    if (size == DisplayByteCount(display))
+        return std::nullopt;
+    return std::to_string(size) + " bytes não são uma imagem de " +
+           std::to_string(DisplayByteCount(display)) + " bytes";
+}
+
 } // namespace velabrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display_description.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -63,5 +65,15 @@ struct CodeReading {
 // `name` picks a picture by its tables' name (foto for foto1 … foto6, and for an X bitmap's
 // foto_bits) or its array's; without it, the text must hold one picture.
 CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name = std::nullopt);
+// The same for any display: `bytes` are the display's, in its order.
+CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name,
+                     const DisplayDescription &display);
+
+// The display a text written for another display than the LPH7XXX names in its comment (the
+// options after "velabrin-convert --decode"), or nothing when it names none.
+std::optional<DisplayDescription> DisplayNamedInCode(std::string_view text);
+
+// RawBytesProblem for any display.
+std::optional<std::string> RawBytesProblem(std::uint64_t size, const DisplayDescription &display);
 
 } // namespace velabrin

@@ -3,20 +3,41 @@
 namespace velabrin {
 namespace {
 
-std::uint8_t RowBit(int x, RowBitOrder order) {
-    const int bit = x % 8;
-    return static_cast<std::uint8_t>(order == RowBitOrder::LeftmostInBit0 ? 1u << bit
-                                                                          : 0x80u >> bit);
+ByteRun RunOf(RowBitOrder order) {
+    return order == RowBitOrder::LeftmostInBit0 ? ByteRun::RowsLeftmostBit0
+                                                : ByteRun::RowsLeftmostBit7;
 }
 
 } // namespace
 
+std::vector<std::uint8_t> RebyteDisplay(const DisplayDescription &display,
+                                        const std::vector<std::uint8_t> &bytes, ByteRun run) {
+    const DisplayDescription to = WithRun(display, run);
+    std::vector<std::uint8_t> result(DisplayByteCount(to));
+    if (run == display.run) {
+        result.assign(bytes.begin(), bytes.end());
+        result.resize(DisplayByteCount(to));
+        return result;
+    }
+    for (int y = 0; y < display.height; ++y)
+        for (int x = 0; x < display.width; ++x) {
+            const BitPlace from = PlaceOf(display, x, y);
+            if (from.byte < bytes.size() && (bytes[from.byte] & from.mask)) {
+                const BitPlace place = PlaceOf(to, x, y);
+                result[place.byte] |= place.mask;
+            }
+        }
+    return result;
+}
+
 std::vector<std::uint8_t> PackRows(const DisplayDescription &display,
                                    const std::vector<std::uint8_t> &displayBytes,
                                    RowBitOrder order) {
-    const std::size_t stride = RowByteCount(display);
+    if (display.run != ByteRun::PageColumnsTopBit0)
+        return RebyteDisplay(display, displayBytes, RunOf(order));
+    const DisplayDescription to = WithRun(display, RunOf(order));
     const std::size_t width = static_cast<std::size_t>(display.width);
-    std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(display.height));
+    std::vector<std::uint8_t> rows(DisplayByteCount(to));
     // By the display's bytes, so that a white byte costs one test and not eight: a thousand
     // pictures are four million pixels.
     for (std::size_t at = 0; at < displayBytes.size(); ++at) {
@@ -25,25 +46,18 @@ std::vector<std::uint8_t> PackRows(const DisplayDescription &display,
             continue;
         const int x = static_cast<int>(at % width);
         const int top = static_cast<int>(at / width) * 8;
-        const std::uint8_t bit = RowBit(x, order);
         for (int y = top; y < top + 8 && y < display.height; ++y)
-            if ((byte >> (y - top)) & 1)
-                rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] |= bit;
+            if ((byte >> (y - top)) & 1) {
+                const BitPlace place = PlaceOf(to, x, y);
+                rows[place.byte] |= place.mask;
+            }
     }
     return rows;
 }
 
 std::vector<std::uint8_t> UnpackRows(const DisplayDescription &display,
                                      const std::vector<std::uint8_t> &rows, RowBitOrder order) {
-    const std::size_t stride = RowByteCount(display);
-    std::vector<std::uint8_t> bytes(DisplayByteCount(display));
-    for (int y = 0; y < display.height; ++y)
-        for (int x = 0; x < display.width; ++x)
-            if (rows[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / 8)] &
-                RowBit(x, order))
-                bytes[static_cast<std::size_t>(y / 8) * static_cast<std::size_t>(display.width) +
-                      static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1u << (y % 8));
-    return bytes;
+    return RebyteDisplay(WithRun(display, RunOf(order)), rows, display.run);
 }
 
 } // namespace velabrin

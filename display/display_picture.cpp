@@ -1,15 +1,14 @@
 #include "display_picture.h"
 
+#include <algorithm>
+
 namespace velabrin {
 namespace {
 
-// A row of 84 one-bit pixels is 11 bytes, padded to a multiple of four.
-constexpr std::uint32_t kStride = (kDisplayWidth + 31) / 32 * 4;
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPaletteSize = 2 * 4;
 constexpr std::uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize + kPaletteSize;
-constexpr std::uint32_t kFileSize = kPixelOffset + kStride * kLayoutHeight;
 // 96 dots per inch, what paint programs assume for a picture that does not say.
 constexpr std::uint32_t kPixelsPerMetre = 3780;
 
@@ -25,39 +24,62 @@ void PutU32(std::vector<std::uint8_t> &bytes, std::uint32_t value) {
 
 } // namespace
 
-std::optional<DisplayPixels> DisplayFromBytes(const std::vector<std::uint8_t> &bytes, bool invert) {
-    if (bytes.size() != static_cast<std::size_t>(kBankCount * kBankColumns))
+std::optional<DisplayPixels> DisplayFromBytes(const DisplayDescription &display,
+                                              const std::vector<std::uint8_t> &bytes, bool invert) {
+    if (bytes.size() != DisplayByteCount(display))
         return std::nullopt;
-    DisplayPixels pixels;
-    for (int bank = 0; bank < kBankCount; ++bank) {
-        for (int x = 0; x < kBankColumns; ++x) {
-            const std::uint8_t byte = bytes[static_cast<std::size_t>(bank * kBankColumns + x)];
-            for (int bit = 0; bit < kBankRows; ++bit) {
-                // A 1 bit is a dark pixel, or a light one in an inverted conversion.
-                const bool set = (byte >> bit) & 1;
-                pixels.setDark(x, bank * kBankRows + bit, set != invert);
-            }
+    DisplayPixels pixels(display.width, display.height);
+    // A 1 bit is a dark pixel, or a light one in an inverted conversion or on e-paper.
+    const bool flip = invert != display.oneIsWhite;
+    for (int y = 0; y < display.height; ++y)
+        for (int x = 0; x < display.width; ++x) {
+            const BitPlace place = PlaceOf(display, x, y);
+            pixels.setDark(x, y, ((bytes[place.byte] & place.mask) != 0) != flip);
         }
-    }
     return pixels;
 }
 
-std::vector<std::uint8_t> EncodeDisplayBitmap(const DisplayPixels &pixels) {
+std::optional<DisplayPixels> DisplayFromBytes(const std::vector<std::uint8_t> &bytes, bool invert) {
+    return DisplayFromBytes(kLph7xxxDisplay, bytes, invert);
+}
+
+std::vector<std::uint8_t> DisplayBytesOf(const DisplayDescription &display,
+                                         const DisplayPixels &pixels, bool invert) {
+    std::vector<std::uint8_t> bytes(DisplayByteCount(display));
+    const bool flip = invert != display.oneIsWhite;
+    for (int y = 0; y < display.height; ++y)
+        for (int x = 0; x < display.width; ++x)
+            if (pixels.dark(x, y) != flip) {
+                const BitPlace place = PlaceOf(display, x, y);
+                bytes[place.byte] |= place.mask;
+            }
+    return bytes;
+}
+
+namespace {
+
+// A 1-bit bitmap, black on white, of `height` rows of `width` pixels; `dark(x, row)` for each.
+template <typename Dark>
+std::vector<std::uint8_t> EncodeBitmap(int width, int height, const Dark &dark) {
+    // Rows of 1-bit pixels are padded to a multiple of four bytes.
+    const std::uint32_t stride = (static_cast<std::uint32_t>(width) + 31) / 32 * 4;
+    const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
+    const std::uint32_t fileSize = kPixelOffset + imageSize;
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(kFileSize);
+    bytes.reserve(fileSize);
     bytes.push_back('B');
     bytes.push_back('M');
-    PutU32(bytes, kFileSize);
+    PutU32(bytes, fileSize);
     PutU32(bytes, 0); // reserved
     PutU32(bytes, kPixelOffset);
 
     PutU32(bytes, kInfoHeaderSize);
-    PutU32(bytes, kDisplayWidth);
-    PutU32(bytes, kLayoutHeight); // positive: the bottom row comes first
-    PutU16(bytes, 1);             // planes
-    PutU16(bytes, 1);             // bits per pixel
-    PutU32(bytes, 0);             // no compression
-    PutU32(bytes, kStride * kLayoutHeight);
+    PutU32(bytes, static_cast<std::uint32_t>(width));
+    PutU32(bytes, static_cast<std::uint32_t>(height)); // positive: the bottom row comes first
+    PutU16(bytes, 1);                                  // planes
+    PutU16(bytes, 1);                                  // bits per pixel
+    PutU32(bytes, 0);                                  // no compression
+    PutU32(bytes, imageSize);
     PutU32(bytes, kPixelsPerMetre);
     PutU32(bytes, kPixelsPerMetre);
     PutU32(bytes, 2); // colours used
@@ -67,34 +89,57 @@ std::vector<std::uint8_t> EncodeDisplayBitmap(const DisplayPixels &pixels) {
     PutU32(bytes, 0x000000);
     PutU32(bytes, 0xFFFFFF);
 
-    for (int pictureRow = kLayoutHeight - 1; pictureRow >= 0; --pictureRow) {
-        std::uint8_t row[kStride] = {};
-        // White is 1: the skipped row stays all white, and dark pixels clear their bit.
-        for (int x = 0; x < kDisplayWidth; ++x) {
-            const bool dark =
-                pictureRow != kSkippedRow &&
-                pixels.dark(x, pictureRow < kSkippedRow ? pictureRow : pictureRow - 1);
-            if (!dark)
-                row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
-        bytes.insert(bytes.end(), row, row + kStride);
+    std::vector<std::uint8_t> row(stride);
+    for (int y = height - 1; y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        // White is 1, and dark pixels clear their bit.
+        for (int x = 0; x < width; ++x)
+            if (!dark(x, y))
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        bytes.insert(bytes.end(), row.begin(), row.end());
     }
     return bytes;
 }
 
-std::string PreviewText(const std::vector<std::uint8_t> &bytes) {
+} // namespace
+
+std::vector<std::uint8_t> EncodeDisplayBitmap(const DisplayPixels &pixels) {
+    // The skipped row stays all white.
+    return EncodeBitmap(kDisplayWidth, kLayoutHeight, [&](int x, int row) {
+        return row != kSkippedRow && pixels.dark(x, row < kSkippedRow ? row : row - 1);
+    });
+}
+
+std::vector<std::uint8_t> EncodePixelsBitmap(const DisplayPixels &pixels) {
+    return EncodeBitmap(pixels.width(), pixels.height(),
+                        [&](int x, int y) { return pixels.dark(x, y); });
+}
+
+std::vector<std::uint8_t> EncodePictureFor(const DisplayDescription &display,
+                                           const DisplayPixels &pixels) {
+    return display.mapping == PictureMapping::SkippedRow && pixels.width() == kDisplayWidth &&
+                   pixels.height() == kDisplayHeight
+               ? EncodeDisplayBitmap(pixels)
+               : EncodePixelsBitmap(pixels);
+}
+
+std::string PreviewText(const DisplayDescription &display, const std::vector<std::uint8_t> &bytes) {
     std::string text;
-    for (int row = 0; row < kBankCount * kBankRows; ++row) {
-        const int bank = row / kBankRows;
-        const int bit = row % kBankRows; // bit 0 is the bank's top row
-        for (int column = 0; column < kBankColumns; ++column) {
-            const std::size_t at = static_cast<std::size_t>(bank * kBankColumns + column);
-            const bool on = at < bytes.size() && ((bytes[at] >> bit) & 1);
-            text += on ? '#' : '.';
+    text.reserve(static_cast<std::size_t>(display.width + 1) *
+                 static_cast<std::size_t>(display.height));
+    for (int y = 0; y < display.height; ++y) {
+        for (int x = 0; x < display.width; ++x) {
+            const BitPlace place = PlaceOf(display, x, y);
+            const bool set = place.byte < bytes.size() && (bytes[place.byte] & place.mask);
+            text += set != display.oneIsWhite ? '#' : '.';
         }
         text += '\n';
     }
     return text;
+}
+
+std::string PreviewText(const std::vector<std::uint8_t> &bytes) {
+    return PreviewText(kLph7xxxDisplay, bytes);
 }
 
 } // namespace velabrin

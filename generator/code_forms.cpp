@@ -1,5 +1,6 @@
 #include "code_forms.h"
 
+#include "display_catalog.h"
 #include "table_names.h"
 
 #include <algorithm>
@@ -16,6 +17,9 @@ std::size_t Characters(std::string_view text) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
 }
+
+// Joins words that a reader finds together, such as a command line, so that no line breaks them.
+constexpr char kUnbreakableSpace = '\x01';
 
 // `paragraph` as lines, the first starting with `first` and the others with `rest`, none
 // wider than kCommentWidth where the words allow it.
@@ -36,7 +40,9 @@ std::string Wrapped(std::string_view first, std::string_view rest, std::string_v
         line += word;
         empty = false;
     }
-    return text + line + "\r\n";
+    text += line + "\r\n";
+    std::replace(text.begin(), text.end(), kUnbreakableSpace, ' ');
+    return text;
 }
 
 // Where the name stands alone as an identifier; an X bitmap's are NAME_width, NAME_bits.
@@ -223,15 +229,77 @@ std::string Pixels(const DisplayDescription &display) {
     return std::to_string(display.width) + " × " + std::to_string(display.height) + " pixels";
 }
 
+std::string OneBit(const DisplayDescription &display) {
+    return display.oneIsWhite ? "Um bit 1 é um pixel branco." : "Um bit 1 é um pixel aceso.";
+}
+
+// The stated padding rule: the bits a page or a row has past the glass.
+std::string Padding(const DisplayDescription &display) {
+    if (InPages(display.run) && display.height % 8 != 0)
+        return " O último banco tem só " + std::to_string(display.height % 8) +
+               " linhas no display: os bits das outras são 0.";
+    if (!InPages(display.run) && display.width % 8 != 0)
+        return " Cada linha termina no bit da coluna " + std::to_string(display.width - 1) +
+               "; os bits depois dela são 0.";
+    return {};
+}
+
+// The rows' padding, for the row forms of a display of its own: the LPH7XXX's have said nothing of
+// it from the start.
+std::string RowsPadding(const DisplayDescription &display) {
+    if (display.mapping == PictureMapping::SkippedRow)
+        return {};
+    return Padding(WithRun(display, ByteRun::RowsLeftmostBit7));
+}
+
+// What the firmware must know of the controller to put the bytes where they belong.
+std::string Quirks(const DisplayDescription &display) {
+    std::string text;
+    if (display.memoryColumns > display.width)
+        text += " O controlador tem " + std::to_string(display.memoryColumns) +
+                " colunas de memória e o vidro mostra as colunas " +
+                std::to_string(display.columnOffset) + " a " +
+                std::to_string(display.columnOffset + display.width - 1) +
+                ": comece cada banco na coluna " + std::to_string(display.columnOffset) + ".";
+    if (display.halfColumns > 0)
+        text += " Dois controladores dividem o vidro: as colunas 0 a " +
+                std::to_string(display.halfColumns - 1) +
+                " de cada banco vão para o primeiro (CS1), as seguintes para o segundo (CS2), "
+                "cada metade a partir da coluna 0 do seu controlador.";
+    if (display.wordBits == 16)
+        text += " O controlador recebe cada linha em palavras de 16 bits, o byte da esquerda "
+                "primeiro; na sua memória, as linhas " +
+                std::to_string(display.height / 2) + " a " + std::to_string(display.height - 1) +
+                " ficam à direita das linhas 0 a " + std::to_string(display.height / 2 - 1) + ".";
+    return text;
+}
+
+// How to read the code back, for any display but the program's own LCD, whose code says nothing.
+std::string ReadBack(const DisplayDescription &display) {
+    if (display.mapping == PictureMapping::SkippedRow)
+        return {};
+    std::string command = "velabrin-convert --decode " + DisplayOptions(display);
+    std::replace(command.begin(), command.end(), ' ', kUnbreakableSpace);
+    return " Para ler de volta: " + command + ".";
+}
+
 // What the bytes stand for, in the display's terms.
 std::string Layout(const DisplayDescription &display, std::size_t pictures) {
-    const int pages = (display.height + 7) / 8;
-    return std::to_string(DisplayByteCount(display)) + " bytes" + (pictures > 1 ? " cada" : "") +
-           " na ordem em que o display os recebe: " + std::to_string(pages) +
-           " bancos de 8 linhas, de cima para baixo; em cada banco, as "
-           "colunas 0 a " +
-           std::to_string(display.width - 1) +
-           ", um byte cada, com o bit 0 na linha de cima. Um bit 1 é um pixel aceso.";
+    const std::string count = std::to_string(DisplayByteCount(display)) + " bytes" +
+                              (pictures > 1 ? " cada" : "") +
+                              " na ordem em que o display os recebe: ";
+    if (InPages(display.run))
+        return count + std::to_string(PageCount(display)) +
+               " bancos de 8 linhas, de cima para baixo; em cada banco, as "
+               "colunas 0 a " +
+               std::to_string(display.width - 1) + ", um byte cada, com o bit " +
+               (display.run == ByteRun::PageColumnsTopBit0 ? "0" : "7") + " na linha de cima. " +
+               OneBit(display) + Padding(display) + Quirks(display) + ReadBack(display);
+    return count + std::to_string(display.height) + " linhas de " +
+           std::to_string(RowByteCount(display)) +
+           " bytes, de cima para baixo; em cada byte, o bit " +
+           (display.run == ByteRun::RowsLeftmostBit7 ? "7" : "0") + " é o pixel da esquerda. " +
+           OneBit(display) + Padding(display) + Quirks(display) + ReadBack(display);
 }
 
 // What the pictures are, for whom, and by whom: the comment's first sentence.
@@ -244,7 +312,7 @@ std::string Opening(const DisplayDescription &display, std::size_t pictures,
 
 // The comment of a form in the display's order.
 std::string DisplayOrderComment(const DisplayDescription &display, std::size_t pictures) {
-    return Opening(display, pictures, std::string("o ") + display.name) + Layout(display, pictures);
+    return Opening(display, pictures, "o " + DisplayTitle(display)) + Layout(display, pictures);
 }
 
 const char *const kFlashBlock = "#include <stdint.h>\r\n"
@@ -274,7 +342,7 @@ const std::array<FormChoice, 8> kFormChoices = {{
     {"micropython", CodeForm::MicroPython, Language::C, "MicroPython (framebuf)", ".py"},
     {"xbm", CodeForm::Xbm, Language::C, "XBM (U8g2, GIMP)", ".xbm"},
     {"gfx", CodeForm::Gfx, Language::C, "Adafruit GFX (drawBitmap)", ".h"},
-    {"raw", CodeForm::Raw, Language::C, "Binário (504 bytes)", ".bin"},
+    {"raw", CodeForm::Raw, Language::C, "Binário (bytes do display)", ".bin"},
 }};
 
 std::optional<FormChoice> FormChoiceNamed(std::string_view word) {
@@ -308,6 +376,20 @@ bool FormTakesDecimal(CodeForm form) {
 
 bool FormIsText(CodeForm form) {
     return form != CodeForm::Raw;
+}
+
+const char *FramebufFormat(ByteRun run) {
+    switch (run) {
+    case ByteRun::PageColumnsTopBit0:
+        return "MONO_VLSB";
+    case ByteRun::RowsLeftmostBit7:
+        return "MONO_HLSB";
+    case ByteRun::RowsLeftmostBit0:
+        return "MONO_HMSB";
+    case ByteRun::PageColumnsTopBit7:
+        break;
+    }
+    return nullptr;
 }
 
 std::optional<std::string> FormNameProblem(CodeForm form, std::string_view name) {
@@ -391,20 +473,23 @@ std::string FormText::text() const {
                " */\r\n" + kFlashBlock + (pictures > 1 ? kFlashPointerBlock : "");
         break;
     case CodeForm::MicroPython:
-        text =
-            Wrapped("# ", "# ",
-                    DisplayOrderComment(m_display, pictures) + " É o formato framebuf.MONO_VLSB:") +
-            "#     import framebuf\r\n"
-            "#     fb = framebuf.FrameBuffer(" +
-            first + ", " + width + ", " + height + ", framebuf.MONO_VLSB)\r\n";
+        text = Wrapped("# ", "# ",
+                       DisplayOrderComment(m_display, pictures) + " É o formato framebuf." +
+                           FramebufFormat(m_display.run) + ":") +
+               "#     import framebuf\r\n"
+               "#     fb = framebuf.FrameBuffer(" +
+               first + ", " + width + ", " + height + ", framebuf." +
+               FramebufFormat(m_display.run) + ")\r\n";
         break;
     case CodeForm::Gfx:
         text = Wrapped("/* ", " * ",
                        Opening(m_display, pictures, "drawBitmap da Adafruit GFX") + height +
                            " linhas de " + std::to_string(RowByteCount(m_display)) +
                            " bytes, de cima para baixo; em cada byte, o bit mais "
-                           "significativo é o pixel da esquerda. Um bit 1 é um pixel "
-                           "aceso. Fica na memória de programa (flash):") +
+                           "significativo é o pixel da esquerda. " +
+                           OneBit(WithRun(m_display, ByteRun::RowsLeftmostBit7)) +
+                           RowsPadding(m_display) + ReadBack(m_display) +
+                           " Fica na memória de programa (flash):") +
                " *     display.drawBitmap(0, 0, " + first + ", " + width + ", " + height +
                ", BLACK);\r\n" +
                (pictures > 1

@@ -47,6 +47,10 @@ const FormChoice &ChoiceOf(CodeForm form, Language language);
 bool FormTakesDecimal(CodeForm form);
 bool FormIsText(CodeForm form);
 
+// MicroPython's framebuf name for a byte order (MONO_VLSB and the like); nothing for bit 7 on
+// top, which framebuf has no format for.
+const char *FramebufFormat(ByteRun run);
+
 // The name of the table of pointers that several pictures in a C form end with.
 constexpr const char *kPointerTableName = "imagens";
 

@@ -1,6 +1,8 @@
 #include "conversion_request.h"
 
 #include "code_text.h"
+#include "display_reading.h"
+#include "display_tables.h"
 #include "generator.h"
 #include "generator_state.h"
 #include "table_names.h"
@@ -31,7 +33,22 @@ std::optional<RequestProblem> CheckRequest(const ConversionRequest &request) {
     if (!request.name.empty())
         if (auto problem = FormNameProblem(request.form, request.name))
             return RequestProblem{RequestConflict::UnusableName, std::move(*problem)};
+    if (request.display.mapping == PictureMapping::SkippedRow &&
+        (request.mounting.rotation == 90 || request.mounting.rotation == 270))
+        return RequestProblem{RequestConflict::QuarterTurnOfLayout, {}};
+    if (request.form == CodeForm::Tables && request.language == Language::Assembler &&
+        !request.imageOnly)
+        for (const auto &bank : DisplayBanks(
+                 request.display, std::vector<std::uint8_t>(DisplayByteCount(request.display))))
+            if (bank.size() > kLargestAssemblerTable)
+                return RequestProblem{RequestConflict::TableTooLong, {}};
+    if (request.form == CodeForm::MicroPython && !FramebufFormat(request.display.run))
+        return RequestProblem{RequestConflict::FormNotForDisplay, {}};
     return std::nullopt;
+}
+
+bool IsLayoutConversion(const ConversionRequest &request) {
+    return request.display.mapping == PictureMapping::SkippedRow && request.mounting.none();
 }
 
 namespace {
@@ -44,22 +61,33 @@ std::string WithLineEnds(const ConversionRequest &request, std::string text) {
     return request.lfLineEnds ? WithLfLineEnds(text) : std::move(text);
 }
 
+std::vector<std::uint8_t> RequestBytes(const ConversionRequest &request,
+                                       const PictureSurface &surface) {
+    return DisplayBytes(surface, request.display, request.mounting, request.invert);
+}
+
 } // namespace
 
 Conversion Convert(const ConversionRequest &request, const PictureSurface &surface) {
     if (request.form == CodeForm::Raw) {
-        std::vector<std::uint8_t> bytes = DisplayBytes(surface, request.invert);
+        std::vector<std::uint8_t> bytes = RequestBytes(request, surface);
         return {RawText(bytes), std::move(bytes)};
     }
     if (request.form != CodeForm::Tables) {
-        std::vector<std::uint8_t> bytes = DisplayBytes(surface, request.invert);
-        FormText text(request.form, request.base);
+        std::vector<std::uint8_t> bytes = RequestBytes(request, surface);
+        FormText text(request.form, request.base, request.display);
         text.add(request.name.empty() ? DefaultTableName(Language::C) : request.name, bytes);
         return {WithLineEnds(request, text.text()), std::move(bytes)};
     }
-    GeneratorState state;
     const FixedCodeOptions options(request.language, request.base, request.invert,
                                    request.imageOnly);
+    if (!IsLayoutConversion(request)) {
+        std::vector<std::uint8_t> bytes = RequestBytes(request, surface);
+        return {WithLineEnds(request, DisplayTablesText(request.display, bytes, options,
+                                                        {request.name, request.pageSafe})),
+                std::move(bytes)};
+    }
+    GeneratorState state;
     StringCodeText code;
     Generator generator(state, surface, options, code);
     generator.SetTableStyle({request.name, request.pageSafe});
@@ -68,13 +96,13 @@ Conversion Convert(const ConversionRequest &request, const PictureSurface &surfa
 }
 
 Conversion Convert(const ConversionRequest &request, Picture picture) {
-    PictureSurface surface(kWhite);
+    PictureSurface surface(kWhite, ReadingCorner(request.display, request.mounting));
     surface.SetPicture(std::move(picture));
     return Convert(request, surface);
 }
 
 CodeSeries::CodeSeries(ConversionRequest request)
-    : m_request(std::move(request)), m_form(m_request.form, m_request.base) {}
+    : m_request(std::move(request)), m_form(m_request.form, m_request.base, m_request.display) {}
 
 void CodeSeries::add(std::string_view fileName, std::string tableName, Picture picture) {
     switch (m_request.form) {
@@ -87,9 +115,9 @@ void CodeSeries::add(std::string_view fileName, std::string tableName, Picture p
         m_text += Convert(m_request, std::move(picture)).code;
         return;
     default: {
-        PictureSurface surface(kWhite);
+        PictureSurface surface(kWhite, ReadingCorner(m_request.display, m_request.mounting));
         surface.SetPicture(std::move(picture));
-        m_form.add(tableName, DisplayBytes(surface, m_request.invert), fileName);
+        m_form.add(tableName, RequestBytes(m_request, surface), fileName);
         return;
     }
     }

@@ -2,6 +2,8 @@
 
 #include "code_forms.h"
 #include "code_options.h"
+#include "display_description.h"
+#include "display_mounting.h"
 #include "picture.h"
 #include "picture_surface.h"
 
@@ -28,7 +30,13 @@ struct ConversionRequest {
     bool lfLineEnds = false;
     // The tables' name; empty for grafico and desenho.
     std::string name;
+    DisplayDescription display = kLph7xxxDisplay;
+    Mounting mounting;
 };
+
+// Whether the request is the program's own conversion: the LPH7XXX's layout, mounted upright,
+// which the tables are written for by the conversion the window runs.
+bool IsLayoutConversion(const ConversionRequest &request);
 
 // Choices that do not go together. Each front end words them in its own terms: the command line
 // names its options, the page its controls.
@@ -42,6 +50,9 @@ enum class RequestConflict {
     DecimalInForm,          // the form's readers take hexadecimal only, or it has no numbers
     NameInRaw,              // raw bytes have no name
     LineEndsInRaw,          // raw bytes have no lines
+    QuarterTurnOfLayout,    // the LPH7XXX's 85 × 49 drawing has no sideways form
+    TableTooLong,           // an assembler table indexes at most 256 values with W
+    FormNotForDisplay,      // framebuf has no format with bit 7 on top
 };
 
 struct RequestProblem {
@@ -56,13 +67,15 @@ struct RequestProblem {
 struct Conversion {
     // Line ends as the request asks; for raw bytes, the bytes themselves.
     std::string code;
-    std::vector<std::uint8_t> bytes; // what the display receives, bank by bank
+    std::vector<std::uint8_t> bytes; // what the display receives, in its order
 };
 
 // A checked request converted with a state of its own, so that nothing carries over from another
-// conversion.
+// conversion. The surface is read as far as the request's ReadingCorner, which it should be
+// the size of: beyond its own size it shows no pixels, which read as dark.
 [[nodiscard]] Conversion Convert(const ConversionRequest &request, const PictureSurface &surface);
-// The picture on a white surface, as a file is converted outside the window.
+// The picture on a white surface, as a file is converted outside the window. It must have been
+// decoded keeping at least the request's ReadingCorner.
 [[nodiscard]] Conversion Convert(const ConversionRequest &request, Picture picture);
 
 // Several pictures in one text: each one's tables, named apart from the others', behind a comment

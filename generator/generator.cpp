@@ -50,18 +50,6 @@ std::optional<int> BankNumber(std::int16_t startRow) {
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> DisplayBytes(const PictureSurface &surface, bool invert) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(kBankCount * kBankColumns);
-    for (const std::int16_t startRow : kBankStartRows)
-        for (std::int32_t x = 0; x < kBankColumns; ++x) {
-            const int sum = ReadColumn(surface, x, startRow, 0).sum;
-            // As the conversion writes it: the sum counts light pixels, a 1 bit is dark.
-            bytes.push_back(static_cast<std::uint8_t>(invert ? sum : 255 - sum));
-        }
-    return bytes;
-}
-
 int Generator::columnNumber() const {
     return ReadNumber(m_state.ColumnText);
 }
@@ -177,31 +165,8 @@ void Generator::Cabecario_Assembler() {
     const auto bank = BankNumber(m_state.StartRow);
     if (!bank)
         return;
-    const std::string label = TableName(Language::Assembler, m_style.name, *bank);
-    m_text.append(label);
-    m_text.append("\r\n");
-    if (!m_style.pageSafe) {
-        // ADDWF PCL,F adds to the low byte of the program counter alone: the high bits come from
-        // PCLATH, which the caller sets, and the table must not cross a 256-word boundary.
-        m_text.append("    MOVF    coluna,W\r\n"
-                      "    ADDWF   PCL,F\r\n"
-                      "\r\n");
-        return;
-    }
-    // The long form: the entry's whole address is computed from the values' own label, the carry
-    // out of its low byte going into PCLATH, and written to PCL, which loads PCLATH into the
-    // program counter's high bits. PCLATH keeps the table's page after the return.
-    const std::string values = label + "_dados";
-    m_text.append("    MOVLW   HIGH " + values + "\r\n");
-    m_text.append("    MOVWF   PCLATH\r\n");
-    m_text.append("    MOVLW   LOW " + values + "\r\n");
-    m_text.append("    ADDWF   coluna,W\r\n"
-                  "    BTFSC   STATUS,C\r\n"
-                  "    INCF    PCLATH,F\r\n"
-                  "    MOVWF   PCL\r\n"
-                  "\r\n");
-    m_text.append(values);
-    m_text.append("\r\n");
+    m_text.append(AssemblerTableHeader(TableName(Language::Assembler, m_style.name, *bank),
+                                       m_style.pageSafe));
 }
 
 } // namespace velabrin

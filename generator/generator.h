@@ -45,10 +45,6 @@ inline ColumnReading ReadColumn(const PictureSurface &surface, std::int32_t x, f
     return column;
 }
 
-// The bytes a conversion of the surface sends the display, bank by bank, without writing any
-// code: what the forms other than the tables are written from.
-std::vector<std::uint8_t> DisplayBytes(const PictureSurface &surface, bool invert);
-
 // Reads the surface and writes the code text. The working values are borrowed: the window keeps
 // one set for the program's run, a conversion outside it a set of its own; the surface, the
 // choices and the text are lent by whoever shows them.

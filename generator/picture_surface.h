@@ -13,10 +13,21 @@ namespace velabrin {
 // picture.
 class PictureSurface {
 public:
+    // The LPH7XXX's layout, the surface's size unless a display of another size is shown.
     static constexpr std::int32_t Width = kLayoutWidth;
     static constexpr std::int32_t Height = kLayoutHeight;
 
-    explicit PictureSurface(PixelColor background = kWhite) : m_background(background) {}
+    explicit PictureSurface(PixelColor background = kWhite, CornerSize size = kLayoutCorner)
+        : m_background(background), m_width(size.width), m_height(size.height) {}
+
+    std::int32_t width() const { return m_width; }
+    std::int32_t height() const { return m_height; }
+    CornerSize size() const { return {m_width, m_height}; }
+    // A picture set before keeps its pixels; a larger surface shows what its corner kept.
+    void setSize(CornerSize size) {
+        m_width = size.width;
+        m_height = size.height;
+    }
 
     PixelColor background() const { return m_background; }
     void setBackground(PixelColor color) { m_background = color; }
@@ -27,7 +38,7 @@ public:
 
     // Inline: a conversion reads every one of the surface's pixels through here.
     PixelColor Point(std::int32_t x, std::int32_t y) const {
-        if (x < 0 || x >= Width || y < 0 || y >= Height)
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height)
             return kNoPixel;
         // A picture may leave pixels uncovered inside its area too (run-length files that skip
         // them, fully transparent ones); the background shows there as beyond its edges.
@@ -41,6 +52,8 @@ public:
 
 private:
     PixelColor m_background;
+    std::int32_t m_width;
+    std::int32_t m_height;
     std::optional<Picture> m_picture;
 };
 

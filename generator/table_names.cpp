@@ -36,6 +36,35 @@ std::string TableName(Language language, std::string_view name, int bank) {
            (language == Language::C ? "" : "_") + std::to_string(bank);
 }
 
+std::string AssemblerTableHeader(const std::string &label, bool pageSafe) {
+    if (!pageSafe)
+        // ADDWF PCL,F adds to the low byte of the program counter alone: the high bits come from
+        // PCLATH, which the caller sets, and the table must not cross a 256-word boundary.
+        return label + "\r\n"
+                       "    MOVF    coluna,W\r\n"
+                       "    ADDWF   PCL,F\r\n"
+                       "\r\n";
+    // The long form: the entry's whole address is computed from the values' own label, the carry
+    // out of its low byte going into PCLATH, and written to PCL, which loads PCLATH into the
+    // program counter's high bits. PCLATH keeps the table's page after the return.
+    const std::string values = label + "_dados";
+    return label +
+           "\r\n"
+           "    MOVLW   HIGH " +
+           values +
+           "\r\n"
+           "    MOVWF   PCLATH\r\n"
+           "    MOVLW   LOW " +
+           values +
+           "\r\n"
+           "    ADDWF   coluna,W\r\n"
+           "    BTFSC   STATUS,C\r\n"
+           "    INCF    PCLATH,F\r\n"
+           "    MOVWF   PCL\r\n"
+           "\r\n" +
+           values + "\r\n";
+}
+
 std::optional<std::string> TableNameProblem(std::string_view name) {
     const std::string allowed = "o nome das tabelas vale em C e em Assembler com até " +
                                 std::to_string(kTableNameLimit) +

@@ -16,6 +16,10 @@ const char *DefaultTableName(Language language);
 // name_1 in assembler.
 std::string TableName(Language language, std::string_view name, int bank);
 
+// An assembler table's label and the instructions that jump to its value number `coluna`, CR LF
+// ended: the values follow.
+std::string AssemblerTableHeader(const std::string &label, bool pageSafe);
+
 // The page-safe assembler form adds "_6_dados" to a name, and MPASM reads 32 characters of a
 // label: 24 keep every label whole there, and are far more than a name needs.
 constexpr std::size_t kTableNameLimit = 24;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display_layout.h"
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +26,20 @@ constexpr PixelColor MakePixelColor(std::uint8_t red, std::uint8_t green, std::u
 // needs all of it.
 enum class PictureExtent { SurfaceCorner, Whole };
 
+// The corner a surface shows: the LPH7XXX's layout unless a display of another size is read.
+struct CornerSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+constexpr CornerSize kLayoutCorner{kLayoutWidth, kLayoutHeight};
+
 // A decoded picture. It reports its true size, and keeps the pixels its extent asks for: the
 // corner the conversion reads, or all of them. A whole picture costs memory in proportion to its
 // size, so whoever asks for one bounds the size first.
 class Picture {
 public:
     Picture(std::int32_t width, std::int32_t height, PixelColor fill = kBlack,
-            PictureExtent extent = PictureExtent::SurfaceCorner);
+            PictureExtent extent = PictureExtent::SurfaceCorner, CornerSize corner = kLayoutCorner);
 
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }

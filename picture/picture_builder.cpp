@@ -15,7 +15,7 @@ std::optional<LoadFailure> PictureBuilder::begin(std::int32_t width, std::int32_
     m_storedHeight = height;
     if (m_extent == PictureExtent::SurfaceCorner) {
         // The surface shows the picture as it is stored; only a whole picture is turned.
-        m_picture.emplace(width, height, kNoPixel);
+        m_picture.emplace(width, height, kNoPixel, PictureExtent::SurfaceCorner, m_corner);
         m_keptRows = m_picture->keptHeight();
         m_keptColumns = m_picture->keptWidth();
         return std::nullopt;

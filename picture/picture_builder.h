@@ -12,7 +12,8 @@ namespace velabrin {
 // picture turned upright, within kWholePicturePixels.
 class PictureBuilder final : public PixelSink {
 public:
-    PictureBuilder(PictureExtent extent, PictureKind kind) : m_extent(extent), m_kind(kind) {}
+    PictureBuilder(PictureExtent extent, PictureKind kind, CornerSize corner = kLayoutCorner)
+        : m_extent(extent), m_kind(kind), m_corner(corner) {}
 
     std::int32_t reducibleTo() const override;
     std::optional<LoadFailure> begin(std::int32_t width, std::int32_t height,
@@ -27,6 +28,7 @@ public:
 private:
     PictureExtent m_extent;
     PictureKind m_kind;
+    CornerSize m_corner;
     Orientation m_orientation = Orientation::Upright;
     std::int32_t m_storedWidth = 0;
     std::int32_t m_storedHeight = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display_description.h"
+#include "display_mounting.h"
 #include "display_picture.h"
 #include "picture.h"
 #include "picture_kind.h"
@@ -12,12 +14,23 @@
 
 namespace velabrin {
 
+// How grey becomes black and white when no threshold is given.
+enum class Dithering {
+    FloydSteinberg, // error diffusion, the finest for a still picture
+    Bayer,          // ordered, an 8 × 8 matrix: still areas stay still from frame to frame
+    Atkinson, // error diffusion that keeps three quarters of the error: less crawl, more contrast
+};
+
 struct PrepareOptions {
     // Scale to cover the whole display and crop what overflows, instead of fitting inside it.
     bool fill = false;
-    // Luminance 0..255 below which a pixel turns dark, instead of error diffusion. 0 leaves
+    // Luminance 0..255 below which a pixel turns dark, instead of dithering. 0 leaves
     // everything light; at 255 only pure white stays light.
     std::optional<int> threshold;
+    Dithering dithering = Dithering::FloydSteinberg;
+    // The picture is prepared for this display as mounted: its UprightSize.
+    DisplayDescription display = kLph7xxxDisplay;
+    Mounting mounting;
 };
 
 // Scales a whole picture (decoded with PictureExtent::Whole) to the display, keeping its

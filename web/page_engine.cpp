@@ -199,6 +199,13 @@ std::string RequestProblemText(const ConversionRequest &request, const RequestPr
         return "o binário não tem nome: são só os bytes do LCD";
     case RequestConflict::LineEndsInRaw:
         return "o binário não tem linhas";
+    case RequestConflict::QuarterTurnOfLayout:
+        return "a imagem de 85 × 49 do LCD não gira de lado: escolha o LCD com imagem pixel a "
+               "pixel";
+    case RequestConflict::TableTooLong:
+        return "as tabelas deste display passam de 256 valores, o que o W alcança";
+    case RequestConflict::FormNotForDisplay:
+        return "o framebuf não tem o formato deste display";
     case RequestConflict::UnusableName:
         break;
     }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "code_options.h"
+#include "display_description.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velabrin {
+
+// A display's bytes cut into the tables a firmware reads one at a time: one a page of eight rows,
+// or for a display in rows, one for each eight rows (the last one shorter where the height is no
+// multiple of 8). Bank 1 is the top one.
+std::vector<std::vector<std::uint8_t>> DisplayBanks(const DisplayDescription &display,
+                                                    const std::vector<std::uint8_t> &bytes);
+
+// The tables of any display in the LPH7XXX's tables' own text: the same declarations, labels,
+// table instructions and spacing, a table for each bank of DisplayBanks.
+std::string DisplayTablesText(const DisplayDescription &display,
+                              const std::vector<std::uint8_t> &bytes, const CodeOptions &options,
+                              const TableStyle &style);
+
+// The most values an assembler table can hold: the column index is the W register's 8 bits.
+constexpr std::size_t kLargestAssemblerTable = 256;
+
+} // namespace velabrin
