@@ -375,6 +375,7 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     const bool ready =
         WriteOneBitBmp(at("drawing_85x49.bmp"), 85, 49, DrawingPixel) &&
+        WriteOneBitBmp(at("drawing_128x64.bmp"), 128, 64, DrawingPixel) &&
         WritePng(at("drawing_85x49.png"), 85, 49, DrawingPixel, PngKind::OneBit) &&
         // 400 MB of grey pixels, mostly white, the drawing in the corner: about 400 KB.
         WritePng(
@@ -422,6 +423,13 @@ int main(int argc, char **argv) {
         pair((std::string("--format ") + form + " 85 x 49 1-bit BMP").c_str(),
              {convert, "--format", form, at("drawing_85x49.bmp")}, "C tables of the same file",
              {convert, at("drawing_85x49.bmp")}, rounds, 1.1, 0);
+    // A 128 × 64 OLED has 2.4 times the LCD's pixels: its conversion may cost a little more than
+    // the LCD's, never in proportion.
+    for (const char *form : {"c", "arduino"})
+        pair((std::string("--display ssd1306-128x64 --format ") + form + " 128 x 64 BMP").c_str(),
+             {convert, "--display", "ssd1306-128x64", "--format", form, at("drawing_128x64.bmp")},
+             "the LCD's 85 x 49 BMP, same form",
+             {convert, "--format", form, at("drawing_85x49.bmp")}, rounds, 1.2, 0);
 
     // Area averaging and Floyd–Steinberg in ImageMagick: the same work the preparation does.
     const int prepareRounds = std::max(1, rounds / 10);

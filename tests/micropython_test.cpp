@@ -1,7 +1,8 @@
 // What velabrin-convert --format micropython writes, run in MicroPython itself (its WebAssembly
 // port on Node.js): the module is executed, its bytearray handed to MicroPython's own framebuf as
 // framebuf.MONO_VLSB, and what fb.pixel(x, y) reads must be what velabrin-convert --preview
-// shows, pixel for pixel. Faults planted in the layout must make that fail.
+// shows, pixel for pixel; other displays' modules likewise in their own framebuf format. Faults
+// planted in the layout must make that fail.
 
 #include "bmp_writer.h"
 #include "convert_folder.h"
@@ -119,13 +120,56 @@ TEST_F(MicroPythonTest, RowFormatIsCaught) {
     const std::string module = convertToModule({}, {"busy.bmp"});
     // A firmware that picks framebuf's row format: 84 columns take 11 bytes a row there, 528 in
     // all, and MicroPython refuses the 504.
-    const fs::path faulty = m_folder / "run_framebuf.mjs";
-    std::ofstream(faulty, std::ios::binary)
-        << Replaced(ReadText(kScript), "FrameBuffer(valor, LARGURA, ALTURA, framebuf.MONO_VLSB)",
-                    "FrameBuffer(valor, LARGURA, ALTURA, framebuf.MONO_HLSB)");
-    const ProcessOutcome drawn = draw(module, {}, faulty);
+    const ProcessOutcome drawn = draw(module, {"--layout", "MONO_HLSB"});
     EXPECT_EQ(drawn.status, 1) << drawn.err;
     EXPECT_NE(drawn.out, preview("busy.bmp", false));
+}
+
+// Every byte order a display can have that framebuf has a format for, a size that is no multiple
+// of 8 among them: the module's bytes in that format must draw the preview.
+TEST_F(MicroPythonTest, OtherDisplaysDrawInTheirFramebufFormat) {
+    const struct {
+        const char *name;
+        std::vector<std::string> display;
+        int width, height;
+        const char *layout;
+        bool oneIsWhite;
+    } cases[] = {
+        {"OLED in pages", {"--display", "ssd1306-128x64"}, 128, 64, "MONO_VLSB", false},
+        {"pages with a short last one", {"--size", "100x30"}, 100, 30, "MONO_VLSB", false},
+        {"rows, leftmost in bit 7", {"--display", "st7920-128x64"}, 128, 64, "MONO_HLSB", false},
+        {"rows, leftmost in bit 0, short last byte",
+         {"--size", "100x30", "--bytes", "horizontal", "--bit-order", "lsb"},
+         100,
+         30,
+         "MONO_HMSB",
+         false},
+        {"e-paper, 1 is white", {"--display", "epaper-122x250"}, 122, 250, "MONO_HLSB", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string picture = "busy_" + size + ".bmp";
+        WriteBytes(m_folder / picture, testing::MakeBusyBmp(c.width, c.height));
+        const std::string module = convertToModule(c.display, {picture});
+
+        std::vector<std::string> previewCall = c.display;
+        previewCall.insert(previewCall.end(), {"--preview", picture});
+        const ProcessOutcome previewed = convert(previewCall);
+        ASSERT_EQ(previewed.status, 0) << previewed.err;
+        // framebuf reads a 1 bit as set; on e-paper the glass's drawn pixel is the 0 bit.
+        std::string expected = previewed.out;
+        if (c.oneIsWhite)
+            for (char &pixel : expected)
+                pixel = pixel == '#' ? '.' : pixel == '.' ? '#' : pixel;
+
+        const ProcessOutcome drawn = draw(module, {"--size", size, "--layout", c.layout});
+        EXPECT_EQ(drawn.status, 0) << drawn.err;
+        EXPECT_EQ(drawn.out, expected);
+        // The other orders of the same size draw something else.
+        const char *other = std::string(c.layout) == "MONO_HMSB" ? "MONO_HLSB" : "MONO_HMSB";
+        EXPECT_NE(draw(module, {"--size", size, "--layout", other}).out, expected);
+    }
 }
 
 TEST_F(MicroPythonTest, TwoBanksSwappedAreCaught) {

@@ -3,7 +3,11 @@
 // would, and prints what fb.pixel(x, y) reads: 48 lines of 84 characters, # for 1 and . for 0,
 // each ended by LF, as velabrin-convert --preview prints them.
 //
-//     node run_framebuf.mjs --modules PASTA [--name NOME] [--index N] MODULO.py
+//     node run_framebuf.mjs --modules PASTA [--name NOME] [--index N]
+//                           [--size LxA --layout MONO_VLSB|MONO_HLSB|MONO_HMSB] MODULO.py
+//
+// --size and --layout give another display's size and framebuf format (84x48 and MONO_VLSB
+// unless told).
 //
 // PASTA holds the node_modules that npm ci made from package-lock.json beside this script (make
 // micropython-deps puts it in the build folder). NOME is the module's variable (grafico unless
@@ -24,10 +28,11 @@ const kPackage = "@micropython/micropython-webassembly-pyscript";
 const kDrawing = `
 import framebuf
 
-LARGURA = 84
-ALTURA = 48
-
-def desenho(texto, nome, indice):
+def desenho(texto, nome, indice, LARGURA, ALTURA, formato):
+    if formato == "MONO_VLSB":
+        tamanho = LARGURA * ((ALTURA + 7) // 8)
+    else:
+        tamanho = (LARGURA + 7) // 8 * ALTURA
     modulo = {}
     exec(texto, modulo)
     if nome not in modulo:
@@ -43,9 +48,9 @@ def desenho(texto, nome, indice):
         raise TypeError(nome + " é uma lista de imagens: escolha uma com --index")
     # framebuf refuses a buffer too short, or one it cannot write to (bytes), but takes a longer
     # one without a word: a byte too many would pass unseen.
-    if len(valor) != LARGURA * ALTURA // 8:
-        raise ValueError("a imagem tem " + str(len(valor)) + " bytes, não " + str(LARGURA * ALTURA // 8))
-    fb = framebuf.FrameBuffer(valor, LARGURA, ALTURA, framebuf.MONO_VLSB)
+    if len(valor) != tamanho:
+        raise ValueError("a imagem tem " + str(len(valor)) + " bytes, não " + str(tamanho))
+    fb = framebuf.FrameBuffer(valor, LARGURA, ALTURA, getattr(framebuf, formato))
     linhas = []
     for y in range(ALTURA):
         linhas.append("".join("#" if fb.pixel(x, y) else "." for x in range(LARGURA)))
@@ -55,7 +60,8 @@ def desenho(texto, nome, indice):
 function usage(problem) {
     process.stderr.write(
         `run_framebuf.mjs: ${problem}\n` +
-            "uso: node run_framebuf.mjs --modules PASTA [--name NOME] [--index N] MODULO.py\n",
+            "uso: node run_framebuf.mjs --modules PASTA [--name NOME] [--index N] " +
+                "[--size LxA --layout FORMATO] MODULO.py\n",
     );
     process.exit(2);
 }
@@ -67,6 +73,8 @@ try {
             modules: { type: "string" },
             name: { type: "string", default: "grafico" },
             index: { type: "string" },
+            size: { type: "string", default: "84x48" },
+            layout: { type: "string", default: "MONO_VLSB" },
         },
         allowPositionals: true,
     });
@@ -81,6 +89,11 @@ if (values.index !== undefined) {
     if (!/^[0-9]+$/.test(values.index)) usage(`--index ${values.index} não é um número`);
     index = Number(values.index);
 }
+
+const size = /^([0-9]{1,3})x([0-9]{1,3})$/.exec(values.size);
+if (!size) usage(`--size ${values.size} não é LxA`);
+if (!["MONO_VLSB", "MONO_HLSB", "MONO_HMSB"].includes(values.layout))
+    usage(`--layout ${values.layout} não é um formato de uma cor do framebuf`);
 
 let text;
 try {
@@ -104,7 +117,14 @@ const mp = await micropython.loadMicroPython({
 });
 try {
     mp.runPython(kDrawing);
-    process.stdout.write(mp.globals.get("desenho")(text, values.name, index));
+    process.stdout.write(mp.globals.get("desenho")(
+            text,
+            values.name,
+            index,
+            Number(size[1]),
+            Number(size[2]),
+            values.layout,
+        ));
 } catch (error) {
     if (error.constructor.name !== "PythonError") throw error;
     process.stderr.write(errors.join("\n") + error.message);

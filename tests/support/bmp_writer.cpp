@@ -112,9 +112,13 @@ std::vector<std::uint8_t> MakeUniformBmp(PixelColor color) {
 }
 
 std::vector<std::uint8_t> MakeBusyBmp() {
+    return MakeBusyBmp(85, 49);
+}
+
+std::vector<std::uint8_t> MakeBusyBmp(std::int32_t width, std::int32_t height) {
     BmpFixture fixture;
-    fixture.width = 85;
-    fixture.height = 49;
+    fixture.width = width;
+    fixture.height = height;
     fixture.pixel = [](int x, int y) {
         const unsigned mixed =
             static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u;

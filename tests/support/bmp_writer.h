@@ -45,6 +45,8 @@ std::vector<std::uint8_t> MakeUniformBmp(PixelColor color);
 // so that neither a bank left out nor a byte sent back to front can pass unseen in a firmware's
 // run. 85 × 49: the column past the display is dropped by the conversion.
 std::vector<std::uint8_t> MakeBusyBmp();
+// The same pattern at any size, for displays other than the LCD.
+std::vector<std::uint8_t> MakeBusyBmp(std::int32_t width, std::int32_t height);
 
 // A 24-bit bottom-up file of width × height pixels of which only the header and the top-left
 // cornerWidth × cornerHeight pixels are written; the rest is a hole in a sparse file, so a
