@@ -6,6 +6,7 @@
 #include "browser_copy.h"
 #include "display_layout.h"
 #include "picture_decoding.h"
+#include "display_catalog.h"
 #include "picture_preparation.h"
 #include "spooled_input.h"
 
@@ -141,9 +142,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return 0;
         Require(SameCorner(bitmap.picture(), whole.picture()),
                 "a whole picture's corner is the corner decode");
-        for (const velabrin::PrepareOptions &options :
-             {velabrin::PrepareOptions{false, {}}, velabrin::PrepareOptions{true, 128}})
+        // The LCD, and an odd-sized OLED turned a quarter with each dithering, filled and fitted.
+        velabrin::PrepareOptions options;
+        velabrin::PreparePicture(whole.picture(), options);
+        options.fill = true;
+        options.threshold = 128;
+        velabrin::PreparePicture(whole.picture(), options);
+        options.threshold.reset();
+        options.display = *velabrin::DisplayNamed("ssd1306-72x40");
+        options.mounting.rotation = 90;
+        for (const auto dithering : {velabrin::Dithering::FloydSteinberg, velabrin::Dithering::Bayer,
+                                     velabrin::Dithering::Atkinson}) {
+            options.dithering = dithering;
+            options.fill = !options.fill;
             velabrin::PreparePicture(whole.picture(), options);
+        }
     }
     return 0;
 }
