@@ -2,25 +2,25 @@
 
 #include "assembler_lines.h"
 #include "code_error.h"
-#include "display_layout.h"
 
 #include <string>
 
 namespace velabrin::code_reading {
 
-std::vector<PictureCode> ReadLabelledAssembler(const std::vector<Line> &lines) {
-    PictureTables pictures(Language::Assembler);
+std::vector<PictureCode> ReadLabelledAssembler(const std::vector<Line> &lines,
+                                               const BankLayout &banks) {
+    PictureTables pictures(Language::Assembler, banks);
     bool inTable = false;
-    int count = 0;
+    std::size_t count = 0;
     bool closed = false;
     bool dataLabel = false;
     int lastLine = 0;
     std::string table;
     std::string dataName;
     const auto finishTable = [&](const char *before) {
-        if (inTable && count < kBankColumns)
-            Fail(lastLine, "a " + table + " tem só " + Values(static_cast<std::size_t>(count)) +
-                               before + "; " + BankRule());
+        if (inTable && count < pictures.tableValues())
+            Fail(lastLine,
+                 "a " + table + " tem só " + Values(count) + before + "; " + BankRule(banks));
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const AsmLine line = ReadAsmLine(lines[i], static_cast<int>(i + 1));
@@ -66,8 +66,8 @@ std::vector<PictureCode> ReadLabelledAssembler(const std::vector<Line> &lines) {
                 closed = true;
                 break;
             }
-            if (count == kBankColumns || closed)
-                Fail(line.line, "a " + table + " tem mais de " + Values(kBankColumns));
+            if (count == pictures.tableValues() || closed)
+                Fail(line.line, "a " + table + " tem mais de " + Values(pictures.tableValues()));
             pictures.addValue(line.value);
             ++count;
             break;

@@ -7,10 +7,12 @@
 
 namespace velabrin::code_reading {
 
-// desenho_1, its table instructions, 84 RETLW and a closing RETLW 00, six times for each picture.
+// desenho_1, its table instructions, a RETLW for each of its bank's values and a closing
+// RETLW 00, for each bank of each picture.
 // The instructions are MOVF coluna,W and ADDWF PCL,F; or, in tables that work across a page
 // boundary, the seven that set PCLATH from the address of the data label desenho_1_dados, which
 // then comes before the values.
-std::vector<PictureCode> ReadLabelledAssembler(const std::vector<Line> &lines);
+std::vector<PictureCode> ReadLabelledAssembler(const std::vector<Line> &lines,
+                                               const BankLayout &banks);
 
 } // namespace velabrin::code_reading

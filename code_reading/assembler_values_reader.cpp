@@ -7,8 +7,9 @@
 namespace velabrin::code_reading {
 
 std::vector<std::uint8_t> ReadBareAssembler(const std::vector<Line> &lines,
-                                            const std::vector<bool> &emptyLines) {
-    SequentialBanks banks(emptyLines);
+                                            const std::vector<bool> &emptyLines,
+                                            const BankLayout &layout) {
+    SequentialBanks banks(emptyLines, layout);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const AsmLine line = ReadAsmLine(lines[i], static_cast<int>(i + 1));
         if (line.kind == AsmLine::Empty)

@@ -1,8 +1,8 @@
 #include "c_arrays_reader.h"
 
+#include "bank_layout.h"
 #include "code_error.h"
 #include "code_tokens.h"
-#include "display_layout.h"
 #include "xbm_sizes.h"
 
 #include <cctype>
@@ -115,8 +115,9 @@ std::string FormOfSize(std::string_view size, WholeForm form, const DisplayDescr
     for (const WholeForm other : {WholeForm::DisplayOrder, WholeForm::GfxRows})
         if (other != form && size == std::to_string(ValueCount(other, display)))
             return FormPhrase(other, display);
-    if (size == std::to_string(kBankColumns))
-        return "as tabelas por banco (" + std::to_string(kBankColumns) + " valores cada)";
+    const std::string bank = std::to_string(BankLayoutOf(display).values);
+    if (size == bank)
+        return "as tabelas por banco (" + bank + " valores cada)";
     return "";
 }
 
@@ -149,15 +150,26 @@ void CheckDeclaration(const Declaration &declaration, const XbmSizes &sizes, Who
 
 } // namespace
 
+std::string_view FirstXbmPicture(const StrippedText &stripped) {
+    const FirstArray first = FirstArrayOf(stripped.code);
+    if (IsXbmTableName(first.name) && !XbmSizes(stripped.directives).empty())
+        return XbmPicture(first.name);
+    return {};
+}
+
 std::optional<WholeForm> ArrayFormOf(const StrippedText &stripped,
-                                     const DisplayDescription &display) {
+                                     const DisplayDescription &display, bool drawBitmapNamed) {
     const FirstArray first = FirstArrayOf(stripped.code);
     // Its sizes may be missing or another's: the reader says which.
-    if (IsXbmTableName(first.name) && !XbmSizes(stripped.directives).empty())
+    if (!FirstXbmPicture(stripped).empty())
         return WholeForm::XbmRows;
-    for (const WholeForm form : {WholeForm::DisplayOrder, WholeForm::GfxRows})
-        if (!first.size.empty() && first.size == std::to_string(ValueCount(form, display)))
-            return form;
+    const auto counted = [&](WholeForm form) {
+        return !first.size.empty() && first.size == std::to_string(ValueCount(form, display));
+    };
+    if (counted(WholeForm::GfxRows) && (drawBitmapNamed || !counted(WholeForm::DisplayOrder)))
+        return WholeForm::GfxRows;
+    if (counted(WholeForm::DisplayOrder))
+        return WholeForm::DisplayOrder;
     return std::nullopt;
 }
 

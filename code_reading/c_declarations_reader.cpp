@@ -1,21 +1,25 @@
 #include "c_declarations_reader.h"
 
 #include "code_error.h"
-#include "display_layout.h"
 #include "number_notations.h"
 
 #include <string>
 
 namespace velabrin::code_reading {
 
-std::vector<PictureCode> ReadDeclaredC(TokenStream &tokens) {
-    PictureTables pictures(Language::C);
+std::vector<PictureCode> ReadDeclaredC(TokenStream &tokens, const BankLayout &banks) {
+    PictureTables pictures(Language::C, banks);
     int tables = 0;
+    const auto wrongSize = [&](const Token &size, const std::string &table) {
+        Fail(size.line,
+             "a " + table + " declara " + Quoted(size.text) + " valores; " + BankRule(banks));
+    };
     while (!tokens.atEnd()) {
         const Token &first = *tokens.peek();
         if (first.kind != Token::Word)
             Fail(first.line, "esperava a declaração de uma tabela, como char const " +
-                                 pictures.nextTable() + "[84]={, e não " + Quoted(first.text));
+                                 pictures.nextTable() + "[" + std::to_string(banks.values) +
+                                 "]={, e não " + Quoted(first.text));
         // The name is the last word before the size: char const, unsigned char, static and
         // the like come before it.
         std::string_view name;
@@ -25,14 +29,16 @@ std::vector<PictureCode> ReadDeclaredC(TokenStream &tokens) {
             name = tokens.take("").text;
         }
         const std::string table = "tabela " + std::string(name);
+        const Token *size = nullptr;
         try {
             if (tokens.peekSymbol('[')) {
                 tokens.take("");
                 if (!tokens.peekSymbol(']')) {
-                    const Token &size = tokens.take("o tamanho da tabela");
-                    if (size.text != std::to_string(kBankColumns))
-                        Fail(size.line, "a " + table + " declara " + Quoted(size.text) +
-                                            " valores; " + BankRule());
+                    size = &tokens.take("o tamanho da tabela");
+                    // Which of the sizes it must be is known once its place is.
+                    if (size->text != std::to_string(banks.values) &&
+                        size->text != std::to_string(banks.lastValues))
+                        wrongSize(*size, table);
                 }
                 tokens.takeSymbol(']', "\"]\"");
             }
@@ -47,14 +53,17 @@ std::vector<PictureCode> ReadDeclaredC(TokenStream &tokens) {
         // Only once the declaration is one of a table: in a file that is not our code, a name
         // that happens to end in a digit says nothing of banks.
         pictures.startTable(name, nameLine);
-        int count = 0;
+        const std::size_t values = pictures.tableValues();
+        if (size && size->text != std::to_string(values))
+            wrongSize(*size, table);
+        std::size_t count = 0;
         while (!tokens.peekSymbol('}')) {
             const Token &value = tokens.take("os valores da " + table);
             if (value.kind != Token::Number)
                 Fail(value.line, "esperava um valor da " + table + ", e não " + Quoted(value.text));
             const std::uint8_t byte = ParseValue(value, Language::C);
-            if (count == kBankColumns)
-                Fail(value.line, "a " + table + " tem mais de " + Values(kBankColumns));
+            if (count == values)
+                Fail(value.line, "a " + table + " tem mais de " + Values(values));
             pictures.addValue(byte);
             ++count;
             if (tokens.peekSymbol('}'))
@@ -62,9 +71,8 @@ std::vector<PictureCode> ReadDeclaredC(TokenStream &tokens) {
             tokens.takeSymbol(',', "uma vírgula ou \"}\" depois de " + Quoted(value.text));
         }
         const Token &close = tokens.takeSymbol('}', "\"}\"");
-        if (count < kBankColumns)
-            Fail(close.line, "a " + table + " tem só " + Values(static_cast<std::size_t>(count)) +
-                                 "; " + BankRule());
+        if (count < values)
+            Fail(close.line, "a " + table + " tem só " + Values(count) + "; " + BankRule(banks));
         if (tokens.peekSymbol(';'))
             tokens.take("");
         ++tables;

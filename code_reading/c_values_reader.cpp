@@ -6,8 +6,9 @@
 
 namespace velabrin::code_reading {
 
-std::vector<std::uint8_t> ReadBareC(TokenStream &tokens, const std::vector<bool> &emptyLines) {
-    SequentialBanks banks(emptyLines);
+std::vector<std::uint8_t> ReadBareC(TokenStream &tokens, const std::vector<bool> &emptyLines,
+                                    const BankLayout &layout) {
+    SequentialBanks banks(emptyLines, layout);
     bool afterValue = false;
     while (!tokens.atEnd()) {
         const Token &token = tokens.take("");

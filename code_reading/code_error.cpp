@@ -1,7 +1,5 @@
 #include "code_error.h"
 
-#include "display_layout.h"
-
 #include <utility>
 
 namespace velabrin::code_reading {
@@ -14,8 +12,8 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-std::string BankRule() {
-    return "cada banco tem " + std::to_string(kBankColumns) + " valores";
+const char *DisplayNoun(const DisplayDescription &display) {
+    return display.mapping == PictureMapping::SkippedRow ? "LCD" : "display";
 }
 
 std::string NameTaken(std::string_view picture) {

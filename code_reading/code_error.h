@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display_description.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,7 +20,8 @@ struct CodeError {
 // Pieces that the reasons share, so that they read alike wherever they come from.
 std::string Quoted(std::string_view text);
 std::string Values(std::size_t count);
-std::string BankRule();
+// The display as a reason names it: LCD for the program's own, display for the others.
+const char *DisplayNoun(const DisplayDescription &display);
 // Asking for a picture by name must find one picture.
 std::string NameTaken(std::string_view picture);
 

@@ -3,6 +3,7 @@
 #include "assembler_lines.h"
 #include "assembler_tables_reader.h"
 #include "assembler_values_reader.h"
+#include "bank_layout.h"
 #include "c_arrays_reader.h"
 #include "c_declarations_reader.h"
 #include "c_values_reader.h"
@@ -10,6 +11,7 @@
 #include "code_forms.h"
 #include "code_tokens.h"
 #include "comment_stripping.h"
+#include "display_catalog.h"
 #include "display_description.h"
 #include "language_detection.h"
 #include "micropython_reader.h"
@@ -35,31 +37,33 @@ std::vector<PictureCode> Unnamed(std::vector<std::uint8_t> bytes) {
     return pictures;
 }
 
-std::vector<PictureCode> ReadAssembler(std::string_view text) {
+std::vector<PictureCode> ReadAssembler(std::string_view text, const BankLayout &banks) {
     const StrippedText stripped = StripComments(text, Language::Assembler);
     const std::vector<Line> lines = Tokenize(stripped, false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty())
             continue;
         if (ReadAsmLine(lines[i], static_cast<int>(i + 1)).kind == AsmLine::Value)
-            return Unnamed(ReadBareAssembler(lines, EmptyLines(lines, stripped)));
-        return ReadLabelledAssembler(lines);
+            return Unnamed(ReadBareAssembler(lines, EmptyLines(lines, stripped), banks));
+        return ReadLabelledAssembler(lines, banks);
     }
     Fail(1, kNoCode);
 }
 
-std::vector<PictureCode> ReadC(std::string_view text) {
+std::vector<PictureCode> ReadC(std::string_view text, const DisplayDescription &display) {
     const StrippedText stripped = StripComments(text, Language::C);
     try {
-        if (const auto form = ArrayFormOf(stripped, kLph7xxxDisplay))
-            return ReadPictureArrays(stripped, *form, kLph7xxxDisplay);
+        // The comments are gone from the stripped text, and only they tell the forms apart.
+        const bool drawBitmap = text.find("drawBitmap") != std::string_view::npos;
+        if (const auto form = ArrayFormOf(stripped, display, drawBitmap))
+            return ReadPictureArrays(stripped, *form, display);
         const std::vector<Line> lines = Tokenize(stripped, true);
         TokenStream tokens(lines);
         if (tokens.atEnd())
             Fail(1, kNoCode);
         if (tokens.peek()->kind == Token::Number)
-            return Unnamed(ReadBareC(tokens, EmptyLines(lines, stripped)));
-        return ReadDeclaredC(tokens);
+            return Unnamed(ReadBareC(tokens, EmptyLines(lines, stripped), BankLayoutOf(display)));
+        return ReadDeclaredC(tokens, BankLayoutOf(display));
     } catch (CodeError &error) {
         // The user sees code on that line, and the compiler does not: the likeliest cause of
         // the fault, wherever it shows.
@@ -68,12 +72,13 @@ std::vector<PictureCode> ReadC(std::string_view text) {
     }
 }
 
-std::vector<PictureCode> Read(std::string_view text) {
+std::vector<PictureCode> Read(std::string_view text, const DisplayDescription &display) {
     // Python's first: its comments start with '#', which C reads as a directive and the
     // assembler as a value.
     if (LooksLikeMicroPython(text))
-        return ReadMicroPython(text, kLph7xxxDisplay);
-    return LooksLikeAssembler(text) ? ReadAssembler(text) : ReadC(text);
+        return ReadMicroPython(text, display);
+    return LooksLikeAssembler(text) ? ReadAssembler(text, BankLayoutOf(display))
+                                    : ReadC(text, display);
 }
 
 std::string NameList(const std::vector<std::string> &names) {
@@ -98,6 +103,11 @@ std::string ReadableCode() {
 }
 
 CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name) {
+    return ReadCode(text, name, kLph7xxxDisplay);
+}
+
+CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name,
+                     const DisplayDescription &display) {
     // Editors on Windows often start a UTF-8 file with a byte order mark.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -111,7 +121,7 @@ CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name
     }
     std::vector<PictureCode> pictures;
     try {
-        pictures = Read(text);
+        pictures = Read(text, display);
     } catch (const CodeError &error) {
         reading.line = error.line;
         Refuse(reading, CodeReading::Problem::Code, error.reason);
@@ -146,35 +156,17 @@ CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name
 }
 
 std::optional<std::string> RawBytesProblem(std::uint64_t size) {
-    const std::size_t expected = DisplayByteCount(kLph7xxxDisplay);
-    if (size == expected)
-        return std::nullopt;
-    return "tem " + std::to_string(size) + " bytes, e os bytes crus de uma imagem do LCD são " +
-           std::to_string(expected);
-}
-
-// Placeholder until the reader reads every display: only the LPH7XXX's code is read.
-CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name,
-                     const DisplayDescription &display) {
-    if (display.width == kLph7xxxDisplay.width && display.height == kLph7xxxDisplay.height &&
-        display.run == kLph7xxxDisplay.run)
-        return ReadCode(text, name);
-    CodeReading reading;
-    reading.problem = CodeReading::Problem::Code;
-    reading.line = 1;
-    reading.reason = "o código de outros displays ainda não é lido";
-    return reading;
-}
-
-std::optional<DisplayDescription> DisplayNamedInCode(std::string_view) {
-    return std::nullopt;
+    return RawBytesProblem(size, kLph7xxxDisplay);
 }
 
 std::optional<std::string> RawBytesProblem(std::uint64_t size, const DisplayDescription &display) {
-    if (size == DisplayByteCount(display))
+    const std::size_t expected = DisplayByteCount(display);
+    if (size == expected)
         return std::nullopt;
-    return std::to_string(size) + " bytes não são uma imagem de " +
-           std::to_string(DisplayByteCount(display)) + " bytes";
+    const std::string whose =
+        display.mapping == PictureMapping::SkippedRow ? "LCD" : DisplayTitle(display);
+    return "tem " + std::to_string(size) + " bytes, e os bytes crus de uma imagem do " + whose +
+           " são " + std::to_string(expected);
 }
 
 } // namespace velabrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bank_layout.h"
 #include "code_options.h"
 
 #include <cstdint>
@@ -10,25 +11,30 @@
 
 namespace velabrin::code_reading {
 
-// One picture's six banks as the code holds them.
+// One picture's banks as the code holds them.
 struct PictureCode {
     // The tables' name without the bank: foto for foto1 … foto6 (C) or foto_1 … foto_6
     // (assembler); empty when the tables carry no bank in their names, or there are no tables.
     std::string name;
-    std::vector<std::uint8_t> bytes; // 6 × 84, bank by bank
+    std::vector<std::uint8_t> bytes; // the display's, bank by bank
 };
 
-// Tables, in the order the code has them, gathered into pictures: six to a picture, named after
-// it with their bank at the end, banks in order. A table out of its place would put a whole bank
-// on the wrong rows of the display, or in another picture.
+// Tables, in the order the code has them, gathered into pictures: one a bank, named after the
+// picture with their bank at the end, banks in order. A table out of its place would put a whole
+// bank on the wrong rows of the display, or in another picture.
 class PictureTables {
 public:
-    explicit PictureTables(Language language) : m_language(language) {}
+    PictureTables(Language language, const BankLayout &banks)
+        : m_language(language), m_banks(banks) {}
 
     // A table named `identifier` on `line` starts; its values follow. Fails when the table cannot
     // be where it is, which is said before anything its values lack.
     void startTable(std::string_view identifier, int line);
     void addValue(std::uint8_t value) { m_pictures.back().bytes.push_back(value); }
+
+    // How many values the table started last holds.
+    std::size_t tableValues() const { return m_banks.valuesOf(m_tables); }
+    const BankLayout &banks() const { return m_banks; }
 
     // What the next table would be called, for reasons that show an example.
     std::string nextTable() const;
@@ -44,6 +50,7 @@ private:
                                  int line) const;
 
     Language m_language;
+    BankLayout m_banks;
     std::vector<PictureCode> m_pictures;
     int m_tables = 0; // in the last picture
     std::unordered_set<std::string> m_names;

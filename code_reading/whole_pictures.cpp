@@ -16,40 +16,62 @@ RowBitOrder OrderOf(WholeForm form) {
     return form == WholeForm::XbmRows ? RowBitOrder::LeftmostInBit0 : RowBitOrder::LeftmostInBit7;
 }
 
-// The pixels the last byte of a row holds: the rest of its bits lie past the display's edge.
-int PixelsInLastByte(const DisplayDescription &display) {
-    return display.width - 8 * (static_cast<int>(RowByteCount(display)) - 1);
+// The display whose bytes the form's values are: its own, or rows in the form's bit order.
+DisplayDescription ValuesDisplay(WholeForm form, const DisplayDescription &display) {
+    if (!InRows(form))
+        return display;
+    return WithRun(display, form == WholeForm::XbmRows ? ByteRun::RowsLeftmostBit0
+                                                       : ByteRun::RowsLeftmostBit7);
 }
 
-std::uint8_t PadBits(WholeForm form, const DisplayDescription &display) {
-    const int pixels = PixelsInLastByte(display);
-    const unsigned used = OrderOf(form) == RowBitOrder::LeftmostInBit0
-                              ? (1u << pixels) - 1
-                              : (0xFFu << (8 - pixels)) & 0xFFu;
-    return static_cast<std::uint8_t>(~used & 0xFFu);
+// The bits of the value at `index` that lie past the glass: of the last page's bytes where the
+// height is no multiple of 8, of each row's last byte where the width is none.
+std::uint8_t PadBits(const DisplayDescription &values, std::size_t index) {
+    const bool pages = InPages(values.run);
+    const int used = pages ? values.height % 8 : values.width % 8;
+    const bool partial = pages ? index / static_cast<std::size_t>(values.width) ==
+                                     static_cast<std::size_t>(PageCount(values) - 1)
+                               : index % RowByteCount(values) == RowByteCount(values) - 1;
+    if (used == 0 || !partial)
+        return 0;
+    const bool lowBitsFirst =
+        values.run == ByteRun::PageColumnsTopBit0 || values.run == ByteRun::RowsLeftmostBit0;
+    const unsigned kept = lowBitsFirst ? (1u << used) - 1 : (0xFFu << (8 - used)) & 0xFFu;
+    return static_cast<std::uint8_t>(~kept & 0xFFu);
+}
+
+std::string PadRule(const DisplayDescription &values) {
+    if (InPages(values.run))
+        return " abaixo da linha " + std::to_string(values.height - 1) + ", que o " +
+               DisplayNoun(values) + " não tem: no último banco, só " +
+               std::to_string(values.height % 8) +
+               " bits de cada byte são pixels, e os outros ficam em 0";
+    return " além da coluna " + std::to_string(values.width - 1) + ", que o " +
+           DisplayNoun(values) + " não tem: no último byte de cada linha, só " +
+           std::to_string(values.width % 8) + " bits são pixels, e os outros ficam em 0";
 }
 
 } // namespace
 
 std::size_t ValueCount(WholeForm form, const DisplayDescription &display) {
-    return InRows(form) ? RowByteCount(display) * static_cast<std::size_t>(display.height)
-                        : DisplayByteCount(display);
+    return DisplayByteCount(ValuesDisplay(form, display));
 }
 
 std::string CountRule(WholeForm form, const DisplayDescription &display) {
-    const std::string count = "são " + std::to_string(ValueCount(form, display)) + ": ";
-    if (InRows(form))
-        return count + std::to_string(display.height) + " linhas de " +
-               std::to_string(RowByteCount(display)) + " bytes";
-    return count + std::to_string(DisplayByteCount(display) / display.width) + " bancos de " +
-           std::to_string(display.width) + " colunas";
+    const DisplayDescription values = ValuesDisplay(form, display);
+    const std::string count = "são " + std::to_string(DisplayByteCount(values)) + ": ";
+    if (!InPages(values.run))
+        return count + std::to_string(values.height) + " linhas de " +
+               std::to_string(RowByteCount(values)) + " bytes";
+    return count + std::to_string(PageCount(values)) + " bancos de " +
+           std::to_string(values.width) + " colunas";
 }
 
 std::string FormPhrase(WholeForm form, const DisplayDescription &display) {
     const std::string bytes = " (" + std::to_string(ValueCount(form, display)) + " bytes)";
     switch (form) {
     case WholeForm::DisplayOrder:
-        return "a imagem inteira na ordem do LCD" + bytes;
+        return std::string("a imagem inteira na ordem do ") + DisplayNoun(display) + bytes;
     case WholeForm::GfxRows:
         return "as linhas da Adafruit GFX" + bytes;
     case WholeForm::XbmRows:
@@ -75,14 +97,10 @@ void WholePictures::add(const Token &value) {
     const std::size_t count = ValueCount(m_form, m_display);
     if (m_values.size() == count)
         Fail(value.line, "a imagem " + current() + " tem mais de " + Values(count));
-    const std::size_t stride = RowByteCount(m_display);
-    if (InRows(m_form) && m_values.size() % stride == stride - 1 &&
-        (byte & PadBits(m_form, m_display)) != 0)
-        Fail(value.line, "o valor " + Quoted(value.text) + " tem bits em 1 além da coluna " +
-                             std::to_string(m_display.width - 1) +
-                             ", que o LCD não tem: no último byte de cada linha, só " +
-                             std::to_string(PixelsInLastByte(m_display)) +
-                             " bits são pixels, e os outros ficam em 0");
+    // Pad bits are 0 in every form, inverted or not: one set stands for no pixel.
+    const DisplayDescription values = ValuesDisplay(m_form, m_display);
+    if ((byte & PadBits(values, m_values.size())) != 0)
+        Fail(value.line, "o valor " + Quoted(value.text) + " tem bits em 1" + PadRule(values));
     m_values.push_back(byte);
 }
 

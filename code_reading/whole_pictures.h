@@ -26,9 +26,9 @@ std::string CountRule(WholeForm form, const DisplayDescription &display);
 // The form as a reason names it, when a text mixes two.
 std::string FormPhrase(WholeForm form, const DisplayDescription &display);
 
-// Pictures, in the order the code has them, each read whole into the display's bytes. Rows are
-// checked before they are unpacked: a bit set past the last column stands for no pixel, and the
-// text does not say what was meant by it.
+// Pictures, in the order the code has them, each read whole into the display's bytes. Values are
+// checked as they come, rows before they are unpacked: a bit set past the last column or below
+// the last row stands for no pixel, and the text does not say what was meant by it.
 class WholePictures {
 public:
     WholePictures(WholeForm form, const DisplayDescription &display)

@@ -119,8 +119,27 @@ void XbmSizes::check(std::string_view picture, int line, const DisplayDescriptio
                                 Quoted(size.value));
         if (*value != expected)
             Fail(size.line, "o bitmap XBM " + name + " tem " + size.value + " pixels de " +
-                                dimension + "; o LCD tem " + std::to_string(expected));
+                                dimension + "; o " + DisplayNoun(display) + " tem " +
+                                std::to_string(expected));
     }
+}
+
+std::optional<XbmSizes::Stated> XbmSizes::stated(std::string_view picture) const {
+    const auto found = m_sizes.find(std::string(picture));
+    if (found == m_sizes.end())
+        return std::nullopt;
+    std::optional<long> width, height;
+    for (const Size &size : found->second) {
+        std::optional<long> &side = size.width ? width : height;
+        if (side)
+            return std::nullopt;
+        side = SizeValue(size.value);
+        if (!side)
+            return std::nullopt;
+    }
+    if (!width || !height)
+        return std::nullopt;
+    return Stated{*width, *height};
 }
 
 } // namespace velabrin::code_reading

@@ -3,6 +3,7 @@
 #include "comment_stripping.h"
 #include "display_description.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +24,13 @@ public:
     // Fails unless `picture`, whose table starts on `line`, states its width and its height,
     // and every one of them is the display's.
     void check(std::string_view picture, int line, const DisplayDescription &display) const;
+
+    // The width and height `picture` states, each once and as a number; nothing otherwise.
+    struct Stated {
+        long width;
+        long height;
+    };
+    std::optional<Stated> stated(std::string_view picture) const;
 
 private:
     struct Size {

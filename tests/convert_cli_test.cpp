@@ -773,9 +773,10 @@ TEST_F(ConvertCliTest, DecodeRefusalsNameTheLineAndWriteNothing) {
         {file("").string(), "", file("").string() + ": é uma pasta, não um arquivo"},
         // A file and standard input too large are refused in the same words.
         {file("enorme.c").string(), "",
-         file("enorme.c").string() + ": o texto é grande demais para ser código de um LCD 84 × 48"},
+         file("enorme.c").string() +
+             ": o texto é grande demais para ser código de um display pequeno"},
         {"-", std::string(1024 * 1024 + 1, ' '),
-         "entrada padrão: o texto é grande demais para ser código de um LCD 84 × 48"},
+         "entrada padrão: o texto é grande demais para ser código de um display pequeno"},
     };
     for (const auto &c : cases) {
         const Outcome r = run({"--decode", c.input, "-o", file("lido.bmp").string()}, c.stdinText);

@@ -7,6 +7,7 @@
 
 #include "bmp_writer.h"
 #include "convert_folder.h"
+#include "pbm_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ namespace velabrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ArrayBytes;
 using testing::ProcessOutcome;
 
 const fs::path kData = VELABRIN_TEST_DATA_DIR;
@@ -64,39 +66,9 @@ std::string Missing(const std::vector<const Tool *> &tools) {
     return missing;
 }
 
-// A plain PBM (P1), as the readers write it, drawn as --preview draws the display: a line a row,
-// '#' for a 1 (black), '.' for a 0. What is wrong with it, in angle brackets, when it is not one
-// of 84 × 48.
+// A plain PBM (P1) of 84 × 48, as --preview draws the display.
 std::string PlainPbmAsPreview(const std::string &pbm) {
-    std::istringstream in(pbm);
-    std::string magic;
-    int width = 0, height = 0;
-    in >> magic >> width >> height;
-    if (!in || magic != "P1" || width != kWidth || height != kHeight)
-        return "<not a plain 84 x 48 PBM: " + pbm.substr(0, 40) + ">";
-    std::string preview;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            char bit = 0;
-            if (!(in >> bit) || (bit != '0' && bit != '1'))
-                return "<the PBM ends or breaks off at row " + std::to_string(y) + ">";
-            preview += bit == '1' ? '#' : '.';
-        }
-        preview += '\n';
-    }
-    return preview;
-}
-
-// The numbers of the first array in a C text, as bytes.
-std::string ArrayBytes(const std::string &text) {
-    const std::size_t start = text.find("= {"), end = text.find("};", start);
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    std::istringstream values(text.substr(start + 3, end - start - 3));
-    std::string bytes;
-    for (std::string value; std::getline(values, value, ',');)
-        bytes += static_cast<char>(std::stoul(value, nullptr, 0));
-    return bytes;
+    return testing::PlainPbmRows(pbm, kWidth, kHeight);
 }
 
 // How a row's byte holds its 8 pixels.
