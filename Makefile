@@ -21,7 +21,8 @@ PACKAGE_PACKAGES := dpkg-dev file
 # make firmware assembles the demo for the PIC with gpasm (gputils). The tests also run it on
 # gpsim's simulated PIC and read the LCD's pins, so the demo is proven without hardware.
 # make firmware-avr compiles the AVR demo with avr-gcc and avr-libc and runs it on simavr's
-# ATmega328P, through its library (libsimavr-dev, which links against libelf).
+# ATmega328P, through its library (libsimavr-dev, which links against libelf); make
+# firmware-avr-oled does the same with the OLED demo.
 FIRMWARE_PACKAGES := gputils gpsim gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev
 # The tests check the installed files with the tools desktops and distributions use (lintian
 # among them), and make the package. fonts-noto-mono comes with ImageMagick and Ghostscript on
@@ -149,7 +150,7 @@ FIRMWARE_DIR := $(abspath $(BUILD_DIR))/firmware
 FIRMWARE_BIN := $(abspath $(BUILD_DIR))/bin
 FIRMWARE_PICTURE = $(if $(PICTURE),-- "$(PICTURE)")
 
-.PHONY: firmware firmware-avr firmware-deps
+.PHONY: firmware firmware-avr firmware-avr-oled firmware-deps
 
 firmware-deps: deps
 	$(call install_missing,$(FIRMWARE_PACKAGES))
@@ -187,6 +188,23 @@ firmware: firmware-deps build
 AVR_FIRMWARE_DIR := $(FIRMWARE_DIR)/avr
 AVR_CFLAGS := -mmcu=atmega328p -std=c99 -Os -Wall -Wextra -pedantic -Werror -DF_CPU=8000000UL
 
+# Runs $(1).elf on the simulated ATmega328P (velabrin-avr-lcd $(2)), fails unless the display
+# ($(5)) showed what --preview wrote in $(4), then shows the screen ($(3)) and the program's size.
+define show_avr_run
+	@cd $(AVR_FIRMWARE_DIR) && \
+	    $(FIRMWARE_BIN)/velabrin-avr-lcd $(2) $(1).elf > $(3) && \
+	    cmp -s $(3) $(4) || { \
+	        echo "No simavr, $(1).elf não desenhou o que velabrin-convert --preview mostra;"; \
+	        echo "o $(5) simulado está em $(AVR_FIRMWARE_DIR)/$(3)"; exit 1; }
+	@echo
+	@echo "No ATmega328P simulado pelo simavr, o programa desenha no $(5):"
+	@echo
+	@cat $(AVR_FIRMWARE_DIR)/$(3)
+	@echo
+	@avr-size $(AVR_FIRMWARE_DIR)/$(1).elf
+	@echo "Grave no ATmega328P: $(AVR_FIRMWARE_DIR)/$(1).hex"
+endef
+
 firmware-avr: firmware-deps build
 	mkdir -p $(AVR_FIRMWARE_DIR)
 	$(FIRMWARE_BIN)/velabrin-convert --format arduino $(OPTIONS) -o $(AVR_FIRMWARE_DIR)/imagem.h \
@@ -195,18 +213,28 @@ firmware-avr: firmware-deps build
 	    -o $(AVR_FIRMWARE_DIR)/preview.txt $(FIRMWARE_PICTURE)
 	avr-gcc $(AVR_CFLAGS) -I $(AVR_FIRMWARE_DIR) -o $(AVR_FIRMWARE_DIR)/demo.elf firmware/avr/demo.c
 	avr-objcopy -O ihex -j .text -j .data $(AVR_FIRMWARE_DIR)/demo.elf $(AVR_FIRMWARE_DIR)/demo.hex
-	@cd $(AVR_FIRMWARE_DIR) && \
-	    $(FIRMWARE_BIN)/velabrin-avr-lcd demo.elf > demo.lcd.txt && \
-	    cmp -s demo.lcd.txt preview.txt || { \
-	        echo "No simavr, demo.elf não desenhou o que velabrin-convert --preview mostra;"; \
-	        echo "o LCD simulado está em $(AVR_FIRMWARE_DIR)/demo.lcd.txt"; exit 1; }
-	@echo
-	@echo "No ATmega328P simulado pelo simavr, o programa desenha no LCD:"
-	@echo
-	@cat $(AVR_FIRMWARE_DIR)/demo.lcd.txt
-	@echo
-	@avr-size $(AVR_FIRMWARE_DIR)/demo.elf
-	@echo "Grave no ATmega328P: $(AVR_FIRMWARE_DIR)/demo.hex"
+	$(call show_avr_run,demo,,demo.lcd.txt,preview.txt,LCD)
+
+# firmware/avr/oled.c for an ATmega328P and a 128 × 64 OLED with PICTURE's bytes in flash, in
+# $(BUILD_DIR)/firmware/avr/: oled.elf and oled.hex. OLED=sh1106-128x64 builds it for the SH1106
+# (page addressing from column 2) instead of the SSD1306; OPTIONS go to velabrin-convert as for
+# make firmware-avr:
+#     make firmware-avr-oled PICTURE=foto.bmp OPTIONS=--invert OLED=sh1106-128x64
+# It then runs on simavr's simulated ATmega328P, and the OLED there must show what --preview
+# shows for the display.
+OLED ?= ssd1306-128x64
+OLED_DEFINES := $(if $(filter sh1106-%,$(OLED)),-DSH1106)
+
+firmware-avr-oled: firmware-deps build
+	mkdir -p $(AVR_FIRMWARE_DIR)
+	$(FIRMWARE_BIN)/velabrin-convert --display $(OLED) --format arduino $(OPTIONS) \
+	    -o $(AVR_FIRMWARE_DIR)/imagem.h $(FIRMWARE_PICTURE)
+	$(FIRMWARE_BIN)/velabrin-convert --display $(OLED) --preview $(filter --invert,$(OPTIONS)) \
+	    -o $(AVR_FIRMWARE_DIR)/oled.preview.txt $(FIRMWARE_PICTURE)
+	avr-gcc $(AVR_CFLAGS) $(OLED_DEFINES) -I $(AVR_FIRMWARE_DIR) -o $(AVR_FIRMWARE_DIR)/oled.elf \
+	    firmware/avr/oled.c
+	avr-objcopy -O ihex -j .text -j .data $(AVR_FIRMWARE_DIR)/oled.elf $(AVR_FIRMWARE_DIR)/oled.hex
+	$(call show_avr_run,oled,--display $(OLED),oled.screen.txt,oled.preview.txt,OLED)
 
 # The tests run what --format micropython writes in MicroPython itself, its WebAssembly port on
 # Node.js, with the framebuf a firmware draws with. npm installs the exact package that

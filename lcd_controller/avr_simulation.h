@@ -9,7 +9,8 @@
 
 namespace velabrin {
 
-// Which bits of which ATmega port the LCD's inputs hang on: firmware/avr/demo.c's wiring.
+// Which bits of which ATmega port the display's inputs hang on: the wiring of firmware/avr/demo.c
+// and of firmware/avr/oled.c, whose OLED takes its CS where the LCD takes SCE.
 struct AvrLcdWiring {
     char port = 'B';
     int res = 0;
@@ -30,8 +31,9 @@ struct AvrLcdWiring {
 
 struct AvrRunOptions {
     std::string mcu = "atmega328p";
-    std::uint32_t frequency = 8000000; // F_CPU of firmware/avr/demo.c
-    // A firmware that never ends is stopped here. The demo takes about 60 000 cycles.
+    std::uint32_t frequency = 8000000; // F_CPU of both demos
+    // A firmware that never ends is stopped here. The LCD's demo takes about 60 000 cycles, the
+    // OLED's about 170 000.
     std::uint64_t cycleLimit = 2000000;
     AvrLcdWiring wiring;
 };
@@ -50,7 +52,8 @@ struct AvrRun {
     // From the reset on, when every pin is an input; then one entry for each write to the port
     // or its direction register that changed what the LCD sees.
     std::vector<PinChange> changes;
-    // The LCD fed with `changes` as they came.
+    // The LCD fed with `changes` as they came. Another controller's model, an OLED's, takes
+    // `changes` afterwards.
     Pcd8544 lcd;
     // What simavr reported on the way (warnings and errors).
     std::vector<std::string> simulatorMessages;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pcd8544.h"
+#include "ssd1306.h"
 
 #include <string>
 #include <vector>
@@ -15,5 +16,6 @@ struct LcdReport {
 };
 
 [[nodiscard]] LcdReport ReportOn(const Pcd8544 &lcd);
+[[nodiscard]] LcdReport ReportOn(const Ssd1306 &oled);
 
 } // namespace velabrin

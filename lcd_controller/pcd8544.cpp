@@ -1,18 +1,8 @@
 #include "pcd8544.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace velabrin {
-namespace {
-
-std::string Hex(std::uint8_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-} // namespace
 
 void Pcd8544::apply(const std::vector<PinChange> &changes) {
     for (const PinChange &change : changes)
@@ -20,73 +10,21 @@ void Pcd8544::apply(const std::vector<PinChange> &changes) {
 }
 
 void Pcd8544::apply(const LcdPins &pins, std::uint64_t cycle) {
-    const LcdPins before = m_pins;
-    m_pins = pins;
-
-    // RES low clears the registers and the serial interface at once and holds them so; the
-    // controller listens again only once RES is back high.
-    if (pins.res == PinLevel::Low) {
-        if (!m_resHeldLow)
-            reset();
-        m_resHeldLow = true;
+    const SerialInput::Step step = m_serial.apply(pins, cycle, m_problems);
+    if (step.event == SerialInput::Event::Reset) {
+        reset();
         return;
     }
-    if (pins.res == PinLevel::High && m_resHeldLow) {
-        m_resHeldLow = false;
-        m_wasReset = true;
-    }
-    const bool rising = before.sclk != PinLevel::High && pins.sclk == PinLevel::High;
-    if (pins.res == PinLevel::Undefined) {
-        if (rising && pins.sce != PinLevel::High)
-            note(cycle, "SCLK subiu com RES indefinido: o bit se perde");
+    if (step.event != SerialInput::Event::Byte)
         return;
-    }
-
-    // SCE high puts the serial interface back at bit 7, whatever came before.
-    if (pins.sce == PinLevel::High) {
-        if (before.sce != PinLevel::High && m_bitCount != 0)
-            note(cycle, "SCE subiu depois de " + std::to_string(m_bitCount) +
-                            " bits: o byte incompleto foi descartado");
-        m_bitCount = 0;
-        m_shift = 0;
-        m_undefinedBit = false;
-        return;
-    }
-    if (!rising)
-        return;
-    if (pins.sce == PinLevel::Undefined || before.sclk == PinLevel::Undefined) {
-        note(cycle, "SCLK subiu com SCE ou SCLK indefinido: o bit se perde");
-        return;
-    }
-    if (before.sce != PinLevel::Low)
-        note(cycle, "SCE desceu junto com a subida de SCLK");
-
-    // SDIN is sampled on the rising edge, most significant bit first; D/C with the last bit.
-    const bool last = m_bitCount == 7;
-    if (pins.sdin != before.sdin || (last && pins.dc != before.dc))
-        note(cycle, std::string(pins.sdin != before.sdin ? "SDIN" : "D/C") +
-                        " mudou junto com a subida de SCLK: o nível lido é incerto");
-    if (pins.sdin == PinLevel::Undefined)
-        m_undefinedBit = true;
-    m_shift = static_cast<std::uint8_t>(m_shift << 1 | (pins.sdin == PinLevel::High ? 1 : 0));
-    if (!last) {
-        ++m_bitCount;
-        return;
-    }
-    m_bitCount = 0;
-    const bool lost = m_undefinedBit || pins.dc == PinLevel::Undefined;
-    m_undefinedBit = false;
-    if (lost) {
-        note(cycle, "SDIN ou D/C indefinido durante o byte: ele foi descartado");
-        return;
-    }
-    take(m_shift, pins.dc == PinLevel::High, cycle);
+    m_received.push_back(step.byte);
+    if (step.byte.data)
+        write(step.byte.value);
+    else
+        command(step.byte.value, cycle);
 }
 
 void Pcd8544::reset() {
-    m_bitCount = 0;
-    m_shift = 0;
-    m_undefinedBit = false;
     m_powerDown = true;
     m_vertical = false;
     m_extended = false;
@@ -96,14 +34,6 @@ void Pcd8544::reset() {
     m_vop = 0;
     m_bias = 0;
     m_temperature = 0;
-}
-
-void Pcd8544::take(std::uint8_t value, bool data, std::uint64_t cycle) {
-    m_received.push_back(Byte{value, data});
-    if (data)
-        write(value);
-    else
-        command(value, cycle);
 }
 
 void Pcd8544::command(std::uint8_t value, std::uint64_t cycle) {
@@ -151,7 +81,7 @@ void Pcd8544::command(std::uint8_t value, std::uint64_t cycle) {
             return;
         }
     }
-    note(cycle, "comando " + Hex(value) + " reservado com H = " + (m_extended ? "1" : "0"));
+    note(cycle, "comando " + HexByte(value) + " reservado com H = " + (m_extended ? "1" : "0"));
 }
 
 void Pcd8544::write(std::uint8_t value) {
@@ -174,7 +104,7 @@ void Pcd8544::write(std::uint8_t value) {
 }
 
 void Pcd8544::note(std::uint64_t cycle, const std::string &what) {
-    m_problems.push_back("ciclo " + std::to_string(cycle) + ": " + what);
+    NoteProblem(m_problems, cycle, what);
 }
 
 std::uint8_t Pcd8544::ram(int x, int bank) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pin_trace.h"
+#include "serial_input.h"
 
 #include <array>
 #include <cstdint>
@@ -24,10 +25,7 @@ public:
     // D and E of display control.
     enum class Mode : std::uint8_t { Blank, Normal, AllOn, Inverse };
 
-    struct Byte {
-        std::uint8_t value = 0;
-        bool data = false; // D/C high at the 8th bit
-    };
+    using Byte = SerialByte;
 
     // Takes the inputs' levels after a change; `cycle` only labels the problems.
     void apply(const LcdPins &pins, std::uint64_t cycle = 0);
@@ -49,7 +47,7 @@ public:
     const std::vector<std::string> &problems() const { return m_problems; }
     // Whether RES has been driven low and high again since power-on: until then the registers
     // are undefined (the model keeps them as after a reset).
-    bool wasReset() const { return m_wasReset; }
+    bool wasReset() const { return m_serial.wasReset(); }
 
     int x() const { return m_x; }
     int y() const { return m_y; }
@@ -63,18 +61,11 @@ public:
 
 private:
     void reset();
-    void take(std::uint8_t value, bool data, std::uint64_t cycle);
     void command(std::uint8_t value, std::uint64_t cycle);
     void write(std::uint8_t value);
     void note(std::uint64_t cycle, const std::string &what);
 
-    LcdPins m_pins;
-    bool m_wasReset = false;
-    bool m_resHeldLow = false;
-
-    int m_bitCount = 0;
-    std::uint8_t m_shift = 0;
-    bool m_undefinedBit = false; // the byte coming in has a bit nobody drove
+    SerialInput m_serial{"SCE"};
 
     // The state a reset leaves; after power-on the datasheet calls it undefined.
     bool m_powerDown = true;

@@ -3,6 +3,7 @@
 
 #include "pcd8544.h"
 #include "pin_trace.h"
+#include "support/serial_wires.h"
 
 #include <gtest/gtest.h>
 
@@ -21,54 +22,7 @@ constexpr PinLevel L = PinLevel::Low;
 constexpr PinLevel H = PinLevel::High;
 constexpr PinLevel U = PinLevel::Undefined;
 
-// Moves the LCD's inputs one at a time, as a bit-banging firmware does.
-class Wires {
-public:
-    Wires() {
-        m_pins = LcdPins{H, H, L, L, L};
-        m_lcd.apply(m_pins);
-    }
-
-    void set(PinLevel LcdPins::*pin, PinLevel level) {
-        m_pins.*pin = level;
-        m_lcd.apply(m_pins);
-    }
-    void setAll(const LcdPins &pins) {
-        m_pins = pins;
-        m_lcd.apply(m_pins);
-    }
-    void pulseReset() {
-        set(&LcdPins::res, L);
-        set(&LcdPins::res, H);
-    }
-    void bit(bool one) {
-        set(&LcdPins::sdin, one ? H : L);
-        set(&LcdPins::sclk, H);
-        set(&LcdPins::sclk, L);
-    }
-    // One byte, SCE low around it, most significant bit first.
-    void send(std::uint8_t value, bool data) {
-        set(&LcdPins::dc, data ? H : L);
-        set(&LcdPins::sce, L);
-        for (int b = 7; b >= 0; --b)
-            bit(((value >> b) & 1) != 0);
-        set(&LcdPins::sce, H);
-    }
-    void commands(std::initializer_list<std::uint8_t> values) {
-        for (std::uint8_t value : values)
-            send(value, false);
-    }
-    void data(std::initializer_list<std::uint8_t> values) {
-        for (std::uint8_t value : values)
-            send(value, true);
-    }
-
-    const Pcd8544 &lcd() const { return m_lcd; }
-
-private:
-    LcdPins m_pins;
-    Pcd8544 m_lcd;
-};
+using Wires = testing::SerialWires<Pcd8544>;
 
 std::vector<std::uint8_t> Values(const Pcd8544 &lcd) {
     std::vector<std::uint8_t> values;
@@ -93,14 +47,14 @@ TEST_P(SerialTest, TakesTheBytesTheDatasheetSays) {
     Wires wires;
     wires.pulseReset();
     c.drive(wires);
-    EXPECT_EQ(Values(wires.lcd()), c.received);
+    EXPECT_EQ(Values(wires.chip()), c.received);
     std::vector<bool> asData;
-    for (const Pcd8544::Byte &byte : wires.lcd().received())
+    for (const Pcd8544::Byte &byte : wires.chip().received())
         asData.push_back(byte.data);
     EXPECT_EQ(asData, c.asData);
-    EXPECT_EQ(wires.lcd().problems().size(), c.problems) << [&] {
+    EXPECT_EQ(wires.chip().problems().size(), c.problems) << [&] {
         std::string all;
-        for (const std::string &problem : wires.lcd().problems())
+        for (const std::string &problem : wires.chip().problems())
             all += problem + '\n';
         return all;
     }();
@@ -233,7 +187,7 @@ TEST_P(CommandTest, AddressesAndRegisters) {
     wires.pulseReset();
     for (const auto &[value, data] : c.bytes)
         wires.send(value, data);
-    const Pcd8544 &lcd = wires.lcd();
+    const Pcd8544 &lcd = wires.chip();
     EXPECT_EQ(lcd.x(), c.x);
     EXPECT_EQ(lcd.y(), c.y);
     for (const auto &[x, bank, value] : c.ram)
@@ -302,12 +256,12 @@ TEST(Pcd8544Test, ExtendedRegisters) {
     Wires wires;
     wires.pulseReset();
     wires.commands({0x21, 0xB8, 0x06, 0x13, 0x20});
-    EXPECT_EQ(wires.lcd().vop(), 0x38);
-    EXPECT_EQ(wires.lcd().temperatureCoefficient(), 2);
-    EXPECT_EQ(wires.lcd().bias(), 3);
-    EXPECT_FALSE(wires.lcd().extendedInstructions());
-    EXPECT_FALSE(wires.lcd().powerDown());
-    EXPECT_TRUE(wires.lcd().problems().empty());
+    EXPECT_EQ(wires.chip().vop(), 0x38);
+    EXPECT_EQ(wires.chip().temperatureCoefficient(), 2);
+    EXPECT_EQ(wires.chip().bias(), 3);
+    EXPECT_FALSE(wires.chip().extendedInstructions());
+    EXPECT_FALSE(wires.chip().powerDown());
+    EXPECT_TRUE(wires.chip().problems().empty());
 }
 
 // What the glass shows of a RAM with a single pixel set (x 5, row 9: bank 1, bit 1).
@@ -328,9 +282,9 @@ TEST_P(ShowTest, DisplayControlAndPowerDown) {
     wires.data({0x02});
     for (std::uint8_t command : c.commands)
         wires.send(command, false);
-    EXPECT_EQ(wires.lcd().pixelOn(5, 9), c.setPixel);
-    EXPECT_EQ(wires.lcd().pixelOn(5, 8), c.otherPixel);
-    EXPECT_EQ(wires.lcd().pixelOn(83, 47), c.otherPixel);
+    EXPECT_EQ(wires.chip().pixelOn(5, 9), c.setPixel);
+    EXPECT_EQ(wires.chip().pixelOn(5, 8), c.otherPixel);
+    EXPECT_EQ(wires.chip().pixelOn(83, 47), c.otherPixel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,7 +304,7 @@ TEST(Pcd8544Test, ResetClearsRegistersButNotRam) {
     wires.commands({0x21, 0xC0, 0x05, 0x14, 0x22, 0x0D, 0x42, 0x90});
     wires.data({0x77});
     wires.pulseReset();
-    const Pcd8544 &lcd = wires.lcd();
+    const Pcd8544 &lcd = wires.chip();
     EXPECT_TRUE(lcd.powerDown());
     EXPECT_FALSE(lcd.verticalAddressing());
     EXPECT_FALSE(lcd.extendedInstructions());
@@ -369,7 +323,7 @@ TEST(Pcd8544Test, PreviewIsTheGlassRowByRow) {
     wires.pulseReset();
     wires.commands({0x20, 0x0C, 0x45, 0xD3});
     wires.data({0x80, 0x01}); // bottom right, then top left after the wrap
-    const std::string preview = wires.lcd().preview();
+    const std::string preview = wires.chip().preview();
     ASSERT_EQ(preview.size(), 48u * 85u);
     std::string expected;
     for (int y = 0; y < 48; ++y) {
