@@ -4,9 +4,9 @@
 
 #include "bitmap_loader.h"
 #include "browser_copy.h"
+#include "display_catalog.h"
 #include "display_layout.h"
 #include "picture_decoding.h"
-#include "display_catalog.h"
 #include "picture_preparation.h"
 #include "spooled_input.h"
 
@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         options.threshold.reset();
         options.display = *velabrin::DisplayNamed("ssd1306-72x40");
         options.mounting.rotation = 90;
-        for (const auto dithering : {velabrin::Dithering::FloydSteinberg, velabrin::Dithering::Bayer,
-                                     velabrin::Dithering::Atkinson}) {
+        for (const auto dithering : {velabrin::Dithering::FloydSteinberg,
+                                     velabrin::Dithering::Bayer, velabrin::Dithering::Atkinson}) {
             options.dithering = dithering;
             options.fill = !options.fill;
             velabrin::PreparePicture(whole.picture(), options);

@@ -7,6 +7,8 @@
 
 #include "bitmap_loader.h"
 #include "conversion_request.h"
+#include "display_reading.h"
+#include "picture_builder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,8 +34,10 @@ void Require(bool holds, const char *promise) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    const CodeReading reading = ReadCode(text);
-    const std::size_t wholeBanks = static_cast<std::size_t>(kBankCount * kBankColumns);
+    // A text that names another display is read for it, as --decode reads it.
+    const DisplayDescription display = DisplayNamedInCode(text).value_or(kLph7xxxDisplay);
+    const CodeReading reading = ReadCode(text, std::nullopt, display);
+    const std::size_t wholeBanks = DisplayByteCount(display);
     if (!reading.ok())
         Require(reading.bytes.empty(), "a refusal gives no bytes");
     if (reading.problem == CodeReading::Problem::Code) {
@@ -49,31 +53,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 "a reason lists at most 20 names");
         // The first and last stand for the rest.
         for (const std::string &name : {reading.names.front(), reading.names.back()}) {
-            const CodeReading picked = ReadCode(text, std::string_view(name));
+            const CodeReading picked = ReadCode(text, std::string_view(name), display);
             Require(picked.ok() && picked.bytes.size() == wholeBanks,
                     "each picture named is read by its name");
         }
         return 0;
     }
     Require(reading.ok(), "without a name, only the code or several pictures are refused");
-    Require(reading.bytes.size() == wholeBanks, "code read whole gives six banks of 84 bytes");
+    Require(reading.bytes.size() == wholeBanks, "code read whole gives the display's bytes");
     Require(reading.names.size() <= 1, "code read without a name holds one picture");
     if (!reading.names.empty())
-        Require(ReadCode(text, std::string_view(reading.names[0])).bytes == reading.bytes,
+        Require(ReadCode(text, std::string_view(reading.names[0]), display).bytes == reading.bytes,
                 "the one picture reads alike by its name");
 
     // The picture made from the bytes converts to code that reads back as the same bytes.
-    const auto pixels = DisplayFromBytes(reading.bytes, false);
-    Require(pixels.has_value(), "six banks make a picture");
-    const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(*pixels);
-    LoadResult loaded = DecodeBitmap(bitmap.data(), bitmap.size());
-    Require(loaded.ok(), "the written bitmap decodes");
+    const auto pixels = DisplayFromBytes(display, reading.bytes, false);
+    Require(pixels.has_value(), "the display's bytes make a picture");
+    const std::vector<std::uint8_t> bitmap = EncodePictureFor(display, *pixels);
+    MemoryByteSource source(bitmap.data(), bitmap.size());
+    PictureBuilder builder(PictureExtent::SurfaceCorner, PictureKind::Bitmap,
+                           ReadingCorner(display, Mounting{}));
+    Require(!DecodeBitmap(source, builder), "the written bitmap decodes");
     ConversionRequest request;
     request.language = Language::Assembler;
     request.base = NumberBase::Decimal;
     request.imageOnly = true;
-    const Conversion conversion = Convert(request, loaded.takePicture());
+    request.display = display;
+    const Conversion conversion = Convert(request, builder.take());
     Require(conversion.bytes == reading.bytes, "the picture converts to the bytes it came from");
-    Require(ReadCode(conversion.code).bytes == reading.bytes, "the new code reads back alike");
+    Require(ReadCode(conversion.code, std::nullopt, display).bytes == reading.bytes,
+            "the new code reads back alike");
     return 0;
 }
