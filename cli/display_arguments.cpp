@@ -28,11 +28,13 @@ std::string DisplayWordList() {
     return OrList(words);
 }
 
-// A side of --size: digits only. Six of them are far past the largest side, so the number always
-// fits and DisplayOfSize gives the reason for it.
+// A side of --size: digits only. DisplayOfSize gives the reason for a side past the largest, so
+// one too long for an int is read as just past it.
 std::optional<int> Side(std::string_view text) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != text.npos)
+    if (text.empty() || text.find_first_not_of("0123456789") != text.npos)
         return std::nullopt;
+    if (text.size() > 9)
+        return kLargestDisplaySide + 1;
     return std::stoi(std::string(text));
 }
 

@@ -374,6 +374,9 @@ TEST_F(DisplayCliTest, UsageErrors) {
          "--size: \"128x+64\" não é um tamanho; use LARGURAxALTURA em pixels, como 128x64"},
         {"zero side", {"--size", "0x16"}, "--size 0x16: cada lado vai de 1 a 800 pixels"},
         {"side too long", {"--size", "801x16"}, "--size 801x16: cada lado vai de 1 a 800 pixels"},
+        {"side past any number",
+         {"--size", "16x99999999999999999999"},
+         "--size 16x99999999999999999999: cada lado vai de 1 a 800 pixels"},
         {"area too large",
          {"--size", "800x481"},
          "--size 800x481: 800 × 481 passa de 384000 pixels, o maior display que o Velabrin "
