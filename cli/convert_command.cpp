@@ -200,6 +200,12 @@ int WriteDecoded(const ConvertArguments &arguments, const DisplayDescription &di
     if (arguments.preview)
         return WriteResult(arguments, PreviewText(display, bytes), out, err);
     const auto glass = DisplayFromBytes(display, bytes, arguments.code.invert);
+    if (!glass) {
+        Report(err, InputName(arguments.inputs.front()) + ": não traz os " +
+                        std::to_string(DisplayByteCount(display)) + " bytes de uma imagem de " +
+                        DisplayTitle(display));
+        return kExitFailure;
+    }
     const DisplayPixels upright = Unmount(*glass, arguments.code.mounting);
     return WriteResult(arguments, BitmapText(EncodePictureFor(display, upright)), out, err);
 }
