@@ -1,5 +1,8 @@
 #include "convert_arguments.h"
 
+#include "display_arguments.h"
+#include "display_catalog.h"
+#include "display_tables.h"
 #include "table_names.h"
 
 #include <CLI/CLI.hpp>
@@ -15,46 +18,58 @@
 namespace velabrin {
 
 const char *const kConvertHelp =
-    "Uso: velabrin-convert [--asm [--page-safe]] [--decimal] [--invert] [--image-only]\n"
+    "Uso: velabrin-convert [DISPLAY] [--asm [--page-safe]] [--decimal] [--invert] [--image-only]\n"
     "                        [--lf] [--name NOME] [-o ARQUIVO] [IMAGEM]\n"
-    "     velabrin-convert --format FORMATO [--decimal] [--invert] [--lf] [--name NOME]\n"
+    "     velabrin-convert [DISPLAY] --format FORMATO [--decimal] [--invert] [--lf] [--name NOME]\n"
     "                        [-o ARQUIVO] [IMAGEM]\n"
-    "     velabrin-convert [opções do código] [-o ARQUIVO] IMAGEM IMAGEM...\n"
-    "     velabrin-convert --preview [--invert] [-o ARQUIVO] [IMAGEM]\n"
-    "     velabrin-convert --decode [--invert] [--preview] [--name NOME] -o IMAGEM.bmp CÓDIGO\n"
-    "     velabrin-convert --decode --format raw [--invert] [--preview] -o IMAGEM.bmp BINÁRIO\n"
-    "     velabrin-convert --prepare [--fill] [--threshold N] [--preview] -o IMAGEM.bmp IMAGEM\n"
+    "     velabrin-convert [DISPLAY] [opções do código] [-o ARQUIVO] IMAGEM IMAGEM...\n"
+    "     velabrin-convert [DISPLAY] --preview [--invert] [-o ARQUIVO] [IMAGEM]\n"
+    "     velabrin-convert [DISPLAY] --decode [--invert] [--preview] [--name NOME] -o IMAGEM.bmp\n"
+    "                        CÓDIGO\n"
+    "     velabrin-convert [DISPLAY] --decode --format raw [--invert] [--preview] -o IMAGEM.bmp\n"
+    "                        BINÁRIO\n"
+    "     velabrin-convert [DISPLAY] --prepare [--fill] [--threshold N | --dither TIPO]\n"
+    "                        [--preview] -o IMAGEM.bmp IMAGEM\n"
+    "     velabrin-convert --display list\n"
     "\n"
-    "Converte uma imagem preto e branco no código de um LCD gráfico 84 × 48 (LPH7XXX):\n"
-    "seis bancos de 84 bytes, em C ou em Assembler PIC, como o botão \"Converter Imagem\".\n"
+    "DISPLAY: [--display NOME | --size LxA [--bytes vertical|horizontal] [--bit-order lsb|msb]]\n"
+    "         [--rotate GRAUS] [--flip horizontal] [--flip vertical]\n"
+    "\n"
+    "Converte uma imagem preto e branco no código de um display gráfico monocromático. Sem\n"
+    "DISPLAY, o LCD gráfico 84 × 48 (LPH7XXX): seis bancos de 84 bytes, em C ou em Assembler\n"
+    "PIC, como o botão \"Converter Imagem\"; com --display ou --size, um OLED, outro LCD ou um\n"
+    "e-paper, e todo o resto (formatos, --preview, --decode, --prepare) segue o display.\n"
     "\n"
     "  IMAGEM        arquivo da imagem (bitmap BMP, PNG, GIF, JPEG ou ícone); sem IMAGEM,\n"
     "                a imagem de início do programa;\n"
     "                \"-\" lê a imagem da entrada padrão; com várias, um só texto traz os\n"
-    "                seis bancos de cada uma, com o nome do arquivo num comentário antes,\n"
+    "                bancos de cada uma, com o nome do arquivo num comentário antes,\n"
     "                e as tabelas levam o nome do arquivo (foto.bmp: foto1 a foto6 em C,\n"
-    "                foto_1 a foto_6 em Assembler)\n"
+    "                foto_1 a foto_6 em Assembler, no LCD)\n"
     "  --asm         código em Assembler (tabelas RETLW); sem esta opção, código em C\n"
     "  --format FORMATO\n"
     "                a forma do código (sem esta opção, c):\n"
-    "                  c            as tabelas em C de sempre, grafico1 a grafico6\n"
+    "                  c            as tabelas em C de sempre, grafico1 a grafico6 no LCD\n"
+    "                               (uma por banco de 8 linhas)\n"
     "                  asm          as tabelas RETLW em Assembler PIC (o mesmo que --asm)\n"
-    "                  stdint       C/C++ com stdint.h: const uint8_t grafico[504], na ordem\n"
-    "                               do LCD (banco 0 colunas 0 a 83, depois banco 1...)\n"
+    "                  stdint       C/C++ com stdint.h: um const uint8_t grafico[] na ordem\n"
+    "                               do display (no LCD, grafico[504]: banco 0 colunas 0 a\n"
+    "                               83, depois banco 1...)\n"
     "                  arduino      o mesmo na memória de programa (PROGMEM), lido com\n"
     "                               pgm_read_byte; no ESP32 e no ARM também compila\n"
-    "                  micropython  um bytearray para framebuf.MONO_VLSB, num módulo .py\n"
-    "                  xbm          um XBM (U8g2 drawXBM, GIMP): linhas de 11 bytes, o pixel\n"
-    "                               da esquerda no bit 0; sempre em hexadecimal\n"
-    "                  gfx          para drawBitmap da Adafruit GFX: linhas de 11 bytes, o\n"
+    "                  micropython  um bytearray para o framebuf (MONO_VLSB no LCD), num\n"
+    "                               módulo .py\n"
+    "                  xbm          um XBM (U8g2 drawXBM, GIMP): linhas de bytes (11 no LCD),\n"
+    "                               o pixel da esquerda no bit 0; sempre em hexadecimal\n"
+    "                  gfx          para drawBitmap da Adafruit GFX: linhas de bytes, o\n"
     "                               pixel da esquerda no bit 7, na memória de programa\n"
-    "                  raw          os 504 bytes do LCD, binários, para uma memória ou um\n"
-    "                               arquivo; com várias imagens, uma depois da outra;\n"
-    "                               num terminal, só com -o -\n"
+    "                  raw          os bytes do display (504 no LCD), binários, para uma\n"
+    "                               memória ou um arquivo; com várias imagens, uma depois\n"
+    "                               da outra; num terminal, só com -o -\n"
     "                com várias imagens, os formatos em C terminam com a tabela imagens,\n"
     "                de ponteiros para cada uma, e o MicroPython com a lista imagens;\n"
-    "                com --decode, só --format raw, para ler um binário de 504 bytes\n"
-    "                (os outros formatos são reconhecidos sozinhos)\n"
+    "                com --decode, só --format raw, para ler os bytes de uma imagem do\n"
+    "                display (os outros formatos são reconhecidos sozinhos)\n"
     "  --decimal     números em decimal; sem esta opção, em hexadecimal\n"
     "  --invert      inverte a imagem (um bit 1 passa a ser um pixel claro)\n"
     "  --image-only  somente o código da imagem, sem declarações nem instruções de tabela\n"
@@ -64,35 +79,75 @@ const char *const kConvertHelp =
     "                algarismos e _, até 24, sem começar com algarismo; com --decode,\n"
     "                a imagem a ler de um código que traz várias\n"
     "  --page-safe   com --asm, tabelas que funcionam em qualquer endereço (veja abaixo)\n"
-    "  --preview     mostra o que o LCD exibirá (# aceso, . apagado) em vez do código\n"
+    "  --preview     mostra o que o display exibirá (# aceso, . apagado) em vez do código\n"
     "                ou da imagem\n"
     "  -o ARQUIVO    grava o resultado em ARQUIVO em vez da saída padrão (\"-o -\":\n"
     "                na saída padrão, também para o bitmap de --decode e --prepare);\n"
     "                um link simbólico grava no arquivo para onde aponta; um pipe\n"
     "                ou um dispositivo recebe o resultado sem ser substituído\n"
     "  --decode      lê o CÓDIGO que o Velabrin gerou (C ou Assembler, qualquer formato)\n"
-    "                e grava a imagem que o gera, um bitmap 84 × 49; com --invert, lê o\n"
-    "                código de uma conversão invertida; \"-\" lê o código da entrada\n"
-    "                padrão\n"
-    "  --prepare     ajusta uma IMAGEM qualquer ao LCD: reduz ou amplia para caber em\n"
-    "                84 × 48, centralizada no branco, e a passa a preto e branco por\n"
-    "                difusão de erro; grava um bitmap 84 × 49 pronto para converter\n"
-    "  --fill        com --prepare, cobre o LCD inteiro e corta o que sobra\n"
+    "                e grava a imagem que o gera: no LCD, um bitmap 84 × 49; nos outros,\n"
+    "                um bitmap do tamanho do display; com --invert, lê o código de uma\n"
+    "                conversão invertida; sem --display nem --size, o display é o que o\n"
+    "                comentário do código nomeia; \"-\" lê o código da entrada padrão\n"
+    "  --prepare     ajusta uma IMAGEM qualquer ao display: reduz ou amplia para caber\n"
+    "                nele, centralizada no branco, e a passa a preto e branco por\n"
+    "                difusão de erro; grava o bitmap pronto para converter (no LCD,\n"
+    "                84 × 49)\n"
+    "  --fill        com --prepare, cobre o display inteiro e corta o que sobra\n"
     "  --threshold N com --prepare, limiar simples em vez da difusão de erro: fica\n"
     "                preto o pixel de luminância abaixo de N (0 a 255)\n"
+    "  --dither TIPO com --prepare, como os cinzas viram preto e branco:\n"
+    "                  floyd     difusão de erro de Floyd–Steinberg (sem esta opção), a\n"
+    "                            mais fiel numa imagem parada\n"
+    "                  atkinson  difusão de erro que espalha três quartos do erro: mais\n"
+    "                            contraste, menos pontos soltos\n"
+    "                  bayer     pontilhado ordenado, matriz 8 × 8: para animações e\n"
+    "                            traços finos, onde a difusão de erro faz os pontos\n"
+    "                            andarem de um quadro para o outro\n"
     "  --            o que vem depois é nome de arquivo, mesmo que comece com \"-\"\n"
     "  --help        mostra esta ajuda\n"
     "  --version     mostra a versão\n"
     "\n"
+    "Displays:\n"
+    "  --display NOME\n"
+    "                o display, pelo nome (sem esta opção, lph7xxx, o LCD 84 × 48):\n"
+    "                SSD1306, SH1106, ST7565, KS0108, ST7920 e e-papers; --display list\n"
+    "                mostra cada um com o tamanho e a ordem dos bytes\n"
+    "  --size LxA    um display de L × A pixels fora da lista (lados de 1 a 800, até\n"
+    "                800 × 480 pixels)\n"
+    "  --bytes vertical|horizontal\n"
+    "                com --size, como os bytes correm: vertical (sem esta opção), cada\n"
+    "                byte uma coluna de uma página de 8 linhas, páginas de cima para baixo;\n"
+    "                horizontal, cada byte 8 pixels de uma linha, cada linha começando\n"
+    "                num byte seu\n"
+    "  --bit-order lsb|msb\n"
+    "                com --size, onde fica o primeiro pixel de cada byte: lsb no bit 0,\n"
+    "                msb no bit 7 (sem esta opção, lsb em vertical, o pixel de cima no\n"
+    "                bit 0, e msb em horizontal, o da esquerda no bit 7)\n"
+    "  --rotate GRAUS\n"
+    "                o display montado girado: 0, 90, 180 ou 270 graus no sentido\n"
+    "                horário; a imagem se desenha como o vidro é visto e o giro é o\n"
+    "                último passo, então --preview mostra o vidro; com 90 ou 270, a\n"
+    "                imagem tem os lados do display trocados (no LCD, use --display\n"
+    "                pcd8544, que lê a imagem pixel a pixel)\n"
+    "  --flip horizontal|vertical\n"
+    "                o display montado espelhado, depois do giro: horizontal troca a\n"
+    "                esquerda e a direita, vertical o alto e o baixo; os dois podem vir\n"
+    "                juntos, cada um uma vez\n"
+    "Os bits que ficam fora do vidro (as linhas que faltam na última página, os bits depois\n"
+    "da última coluna de uma linha) são sempre 0, com --invert ou sem.\n"
+    "\n"
     "Tabelas em Assembler: ADDWF PCL,F soma a coluna só ao byte baixo do contador de\n"
     "programa; o alto vem de PCLATH. Por isso uma tabela comum não pode cruzar um limite\n"
-    "de 256 palavras (cada uma tem 87) e quem a chama acerta PCLATH antes do CALL. Com\n"
-    "--page-safe, cada tabela calcula PCLATH do seu próprio endereço, com o vai-um do\n"
-    "byte baixo, e volta o valor certo onde quer que fique (92 palavras; PCLATH fica\n"
-    "com a página da tabela).\n"
+    "de 256 palavras (cada uma tem 87 no LCD) e quem a chama acerta PCLATH antes do CALL.\n"
+    "Com --page-safe, cada tabela calcula PCLATH do seu próprio endereço, com o vai-um do\n"
+    "byte baixo, e volta o valor certo onde quer que fique (92 palavras no LCD; PCLATH\n"
+    "fica com a página da tabela). Uma tabela tem no máximo 256 valores, o que o W alcança.\n"
     "\n"
     "Uma opção que não vale para o que foi pedido (--asm com --decode, --invert com\n"
-    "--prepare, -o repetido) é erro de uso: nenhuma é ignorada em silêncio.\n"
+    "--prepare, --bytes sem --size, -o repetido) é erro de uso: nenhuma é ignorada em\n"
+    "silêncio.\n"
     "\n"
     "Saída: 0 sucesso, 1 imagem ou arquivo com problema, 2 uso incorreto.\n";
 
@@ -108,6 +163,13 @@ constexpr ValueOption kValueOptions[] = {
     {"--name", "falta o nome depois de --name"},
     {"--threshold", "falta o número depois de --threshold"},
     {"--format", "falta o formato depois de --format"},
+    {"--display", "falta o display depois de --display"},
+    {"--size", "falta o tamanho depois de --size"},
+    {"--bytes", "falta vertical ou horizontal depois de --bytes"},
+    {"--bit-order", "falta lsb ou msb depois de --bit-order"},
+    {"--rotate", "falta o giro depois de --rotate"},
+    {"--flip", "falta horizontal ou vertical depois de --flip"},
+    {"--dither", "falta floyd, bayer ou atkinson depois de --dither"},
 };
 
 // CLI11 refuses a line for one of two reasons once options are only declared: a flag given a
@@ -161,42 +223,6 @@ std::string FormatWord(const ConversionRequest &request) {
     return ChoiceOf(request.form, request.language).word;
 }
 
-// The core's rules between the code's choices, in the command line's words.
-std::string RequestProblemText(const RequestProblem &problem, const ConversionRequest &request) {
-    switch (problem.conflict) {
-    case RequestConflict::AssemblerNeedsTables:
-        return "--asm e --format " + FormatWord(request) + " não vão juntos";
-    case RequestConflict::ImageOnlyNeedsTables:
-        return "--image-only só vale com --format c ou asm";
-    case RequestConflict::DecimalInForm:
-        return request.form == CodeForm::Xbm
-                   ? "--decimal não vale com --format xbm: quem lê XBM só lê hexadecimal"
-                   : "--decimal não vale com --format raw: os bytes crus não são números escritos";
-    case RequestConflict::NameInRaw:
-        return "--name não vale com --format raw: os bytes crus não têm nome";
-    case RequestConflict::LineEndsInRaw:
-        return "--lf não vale com --format raw: os bytes crus não têm linhas";
-    case RequestConflict::PageSafeNeedsAssembler:
-        return "--page-safe só vale com --asm";
-    case RequestConflict::PageSafeWithImageOnly:
-        return "--image-only e --page-safe não vão juntos";
-    case RequestConflict::NameWithImageOnly:
-        return "--image-only e --name não vão juntos";
-    case RequestConflict::UnusableName:
-        return "--name: " + problem.reason;
-    case RequestConflict::QuarterTurnOfLayout:
-        return "--rotate " + std::to_string(request.mounting.rotation) +
-               " não vale com a imagem de 85 × 49 do LCD; use --display pcd8544, que lê a imagem "
-               "pixel a pixel";
-    case RequestConflict::TableTooLong:
-        return "--asm: as tabelas deste display passam de 256 valores, o que o W alcança; use "
-               "--image-only ou outro --format";
-    case RequestConflict::FormNotForDisplay:
-        return "--format micropython: o framebuf não tem o formato deste display (bit 7 em cima)";
-    }
-    return problem.reason;
-}
-
 std::optional<int> ParseThreshold(const std::string &text) {
     if (text.empty() || text.size() > 3 ||
         text.find_first_not_of("0123456789") != std::string::npos)
@@ -221,7 +247,51 @@ std::optional<CommandLine::Request> AskedForInformation(const std::vector<std::s
     return std::nullopt;
 }
 
+// The same request for a display mounted upright.
+ConversionRequest WithoutMounting(ConversionRequest request) {
+    request.mounting = Mounting{};
+    return request;
+}
+
 } // namespace
+
+std::string RequestProblemText(const RequestProblem &problem, const ConversionRequest &request) {
+    switch (problem.conflict) {
+    case RequestConflict::AssemblerNeedsTables:
+        return "--asm e --format " + FormatWord(request) + " não vão juntos";
+    case RequestConflict::ImageOnlyNeedsTables:
+        return "--image-only só vale com --format c ou asm";
+    case RequestConflict::DecimalInForm:
+        return request.form == CodeForm::Xbm
+                   ? "--decimal não vale com --format xbm: quem lê XBM só lê hexadecimal"
+                   : "--decimal não vale com --format raw: os bytes crus não são números escritos";
+    case RequestConflict::NameInRaw:
+        return "--name não vale com --format raw: os bytes crus não têm nome";
+    case RequestConflict::LineEndsInRaw:
+        return "--lf não vale com --format raw: os bytes crus não têm linhas";
+    case RequestConflict::PageSafeNeedsAssembler:
+        return "--page-safe só vale com --asm";
+    case RequestConflict::PageSafeWithImageOnly:
+        return "--image-only e --page-safe não vão juntos";
+    case RequestConflict::NameWithImageOnly:
+        return "--image-only e --name não vão juntos";
+    case RequestConflict::UnusableName:
+        return "--name: " + problem.reason;
+    case RequestConflict::QuarterTurnOfLayout:
+        return "--rotate " + std::to_string(request.mounting.rotation) +
+               " não vale com a imagem de " + std::to_string(kDrawnWidth) + " × " +
+               std::to_string(kLayoutHeight) +
+               " do LCD; use --display pcd8544, que lê a imagem pixel a pixel";
+    case RequestConflict::TableTooLong:
+        return "--asm: as tabelas deste display passam de " +
+               std::to_string(kLargestAssemblerTable) +
+               " valores, e o W só alcança esses; use --image-only ou outro --format";
+    case RequestConflict::FormNotForDisplay:
+        return "--format micropython: o framebuf não tem o formato deste display (bit 7 em "
+               "cima); use outro --format";
+    }
+    return problem.reason;
+}
 
 CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     CommandLine line;
@@ -238,7 +308,8 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
 
     bool assembler = false, decimal = false, decode = false, prepare = false;
     ConversionRequest &code = parsed.code;
-    std::vector<std::string> outputs, thresholds, names, formats, inputs;
+    std::vector<std::string> outputs, thresholds, names, formats, dithers, inputs;
+    DisplayWords displayWords;
     std::vector<std::string> flagNames;
     const auto flag = [&app, &flagNames](const char *name, bool &value) {
         flagNames.emplace_back(name);
@@ -260,12 +331,23 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     app.add_option("-o", outputs)->allow_extra_args(false);
     CLI::Option *nameOption = app.add_option("--name", names)->allow_extra_args(false);
     CLI::Option *formatOption = app.add_option("--format", formats)->allow_extra_args(false);
+    CLI::Option *displayOption =
+        app.add_option("--display", displayWords.names)->allow_extra_args(false);
+    CLI::Option *sizeOption = app.add_option("--size", displayWords.sizes)->allow_extra_args(false);
+    CLI::Option *bytesOption =
+        app.add_option("--bytes", displayWords.bytes)->allow_extra_args(false);
+    CLI::Option *bitOrderOption =
+        app.add_option("--bit-order", displayWords.bitOrders)->allow_extra_args(false);
+    app.add_option("--rotate", displayWords.rotations)->allow_extra_args(false);
+    app.add_option("--flip", displayWords.flips)->allow_extra_args(false);
+    CLI::Option *ditherOption = app.add_option("--dither", dithers)->allow_extra_args(false);
     app.add_option("input", inputs);
 
     // Every option either applies to the task asked for or is refused: code options shape
     // code, which decoding, preparing and the preview do not write; inverting a prepared
     // picture would only make the prepared bitmap a negative of what it should show. The rules
-    // between the code's own choices are the core's.
+    // between the code's own choices are the core's. The display and its mounting apply to
+    // every task: the code, the decoded picture, the prepared one and the preview are all for it.
     const std::vector<CLI::Option *> noCode = {decodeFlag, prepareFlag, previewFlag};
     const std::vector<OptionRule> rules = {
         {asmFlag, {}, noCode},
@@ -278,6 +360,10 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         {prepareFlag, {}, {nameOption, formatOption}},
         {fillFlag, {prepareFlag}, {}},
         {thresholdOption, {prepareFlag}, {}},
+        {ditherOption, {prepareFlag}, {thresholdOption}},
+        {displayOption, {}, {sizeOption}},
+        {bytesOption, {sizeOption}, {}},
+        {bitOrderOption, {sizeOption}, {}},
     };
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -287,6 +373,27 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         line.problem = WhatCli11Refused(arguments, flagNames);
         return line;
     }
+
+    // The list is an answer of its own, like --help, but asked for with a display's option: what
+    // else is on the line would be ignored, so nothing is allowed beside it.
+    if (std::find(displayWords.names.begin(), displayWords.names.end(), "list") !=
+        displayWords.names.end()) {
+        if (arguments != std::vector<std::string>{"--display", "list"} &&
+            arguments != std::vector<std::string>{"--display=list"})
+            line.problem = "--display list mostra os displays e não vai com outras opções nem "
+                           "arquivos";
+        else
+            line.request = CommandLine::Request::DisplayList;
+        return line;
+    }
+    DisplayChoice display = ChooseDisplay(displayWords);
+    if (!display.problem.empty()) {
+        line.problem = std::move(display.problem);
+        return line;
+    }
+    code.display = display.display;
+    code.mounting = display.mounting;
+    parsed.displayChosen = display.chosen;
 
     if (formats.size() > 1) {
         line.problem = "--format só pode aparecer uma vez";
@@ -310,7 +417,11 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     code.base = decimal ? NumberBase::Decimal : NumberBase::Hexadecimal;
     if (!names.empty())
         code.name = names[0];
-    const std::optional<RequestProblem> requestProblem = CheckRequest(code);
+    // Without a display asked for, --decode reads it from the code, and only then knows whether
+    // the code's display can be turned so.
+    const bool displayFromCode = decode && !parsed.displayChosen;
+    const std::optional<RequestProblem> requestProblem =
+        CheckRequest(displayFromCode ? WithoutMounting(code) : code);
     if (requestProblem && requestProblem->conflict != RequestConflict::UnusableName) {
         line.problem = RequestProblemText(*requestProblem, code);
         return line;
@@ -346,6 +457,10 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         line.problem = "--name só pode aparecer uma vez";
         return line;
     }
+    if (dithers.size() > 1) {
+        line.problem = "--dither só pode aparecer uma vez";
+        return line;
+    }
     if (requestProblem) {
         line.problem = RequestProblemText(*requestProblem, code);
         return line;
@@ -373,6 +488,12 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
             line.problem = "--threshold pede um número de 0 a 255, e não \"" + thresholds[0] + "\"";
             return line;
         }
+    }
+    if (!dithers.empty()) {
+        const std::optional<Dithering> dithering = DitheringNamed(dithers[0], line.problem);
+        if (!dithering)
+            return line;
+        parsed.dithering = *dithering;
     }
 
     parsed.task = decode ? Task::Decode : prepare ? Task::Prepare : Task::Convert;

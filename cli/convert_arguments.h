@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion_request.h"
+#include "picture_preparation.h"
 
 #include <optional>
 #include <string>
@@ -17,10 +18,15 @@ struct ConvertArguments {
     Task task = Task::Convert;
     // The code's choices, checked by the core's rules; with --decode, `code.name` is the picture
     // to pick and `code.invert` how the code was converted; --preview inverts by `code.invert`.
+    // Every task works for `code.display` as mounted by `code.mounting`.
     ConversionRequest code;
+    // --display or --size was given: --decode reads the code for that display instead of the
+    // one the code names.
+    bool displayChosen = false;
     bool preview = false;
     bool fill = false;
     std::optional<int> threshold;
+    Dithering dithering = Dithering::FloydSteinberg;
     // None: the start-up picture; "-": standard input. Only a conversion takes more than one.
     std::vector<std::string> inputs;
     std::optional<std::string> output; // nothing or "-": standard output
@@ -30,7 +36,7 @@ struct ConvertArguments {
 // rule: an unknown option, a missing or repeated value, or an option that does not apply to
 // the task asked for (every option either applies or is refused; none is silently ignored).
 struct CommandLine {
-    enum class Request { Run, Help, Version };
+    enum class Request { Run, Help, Version, DisplayList };
     Request request = Request::Run;
     ConvertArguments arguments;
     std::string problem;
@@ -38,5 +44,9 @@ struct CommandLine {
 
 // Arguments without the program's name.
 CommandLine ParseConvertArguments(const std::vector<std::string> &arguments);
+
+// The core's rule the request breaks, in the command line's words: for --decode, where the
+// display may come from the code itself, it is known only once the code is read.
+std::string RequestProblemText(const RequestProblem &problem, const ConversionRequest &request);
 
 } // namespace velabrin

@@ -4,8 +4,11 @@
 #include "code_reader.h"
 #include "conversion_request.h"
 #include "convert_arguments.h"
+#include "display_catalog.h"
 #include "display_description.h"
+#include "display_mounting.h"
 #include "display_picture.h"
+#include "display_reading.h"
 #include "file_failure.h"
 #include "input_file.h"
 #include "output_file.h"
@@ -108,21 +111,32 @@ std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResu
         return loaded.reason();
     const auto read = ReadSmallFile(std::filesystem::u8path(*input), kCodeSizeLimit);
     if (const auto *text = std::get_if<std::string>(&read);
-        text && ReadCode(*text).problem != CodeReading::Problem::Code)
+        text && ReadCode(*text, std::nullopt, DisplayNamedInCode(*text).value_or(kLph7xxxDisplay))
+                        .problem != CodeReading::Problem::Code)
         return loaded.reason() + "; é código do Velabrin: para ler a imagem dele, use --decode";
     return loaded.reason();
 }
 
-// The surface's corner of the picture asked for, or nothing once the reason is reported.
-std::optional<Picture> LoadInput(const std::optional<std::string> &input, std::istream &in,
+// Decodes the corner of the picture that a conversion for the request's display, as mounted,
+// reads: anything kept short of it would read as dark.
+std::optional<LoadFailure> DecodeCorner(ByteSource &source, PictureKind kind,
+                                        const ConversionRequest &request,
+                                        std::optional<Picture> &picture) {
+    PictureBuilder builder(PictureExtent::SurfaceCorner, kind,
+                           ReadingCorner(request.display, request.mounting));
+    if (auto failure = DecodePicture(source, kind, builder))
+        return failure;
+    picture = builder.take();
+    return std::nullopt;
+}
+
+// The picture as the request's conversion reads it, or nothing once the reason is reported.
+std::optional<Picture> LoadInput(const ConversionRequest &request,
+                                 const std::optional<std::string> &input, std::istream &in,
                                  std::ostream &err) {
     std::optional<Picture> picture;
-    const auto keep = [&](ByteSource &source, PictureKind kind) -> std::optional<LoadFailure> {
-        PictureBuilder builder(PictureExtent::SurfaceCorner, kind);
-        if (auto failure = DecodePicture(source, kind, builder))
-            return failure;
-        picture = builder.take();
-        return std::nullopt;
+    const auto keep = [&](ByteSource &source, PictureKind kind) {
+        return DecodeCorner(source, kind, request, picture);
     };
     if (auto failure = DecodeInput(input, in, keep)) {
         Report(err, InputName(input) + ": " + WhyNoPicture(input, LoadResult(std::move(*failure))));
@@ -179,22 +193,35 @@ std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {
     return {reinterpret_cast<const char *>(bitmap.data()), bitmap.size()};
 }
 
-// The picture's bytes as the display takes them, to a bitmap or a preview.
-int WriteDecoded(const ConvertArguments &arguments, const std::vector<std::uint8_t> &bytes,
-                 std::ostream &out, std::ostream &err) {
+// The picture's bytes as the display takes them, to a preview of its glass or to the upright
+// bitmap whose conversion, mounted the same way, gives these bytes again.
+int WriteDecoded(const ConvertArguments &arguments, const DisplayDescription &display,
+                 const std::vector<std::uint8_t> &bytes, std::ostream &out, std::ostream &err) {
     if (arguments.preview)
-        return WriteResult(arguments, PreviewText(bytes), out, err);
-    const auto pixels = DisplayFromBytes(bytes, arguments.code.invert);
-    return WriteResult(arguments, BitmapText(EncodeDisplayBitmap(*pixels)), out, err);
+        return WriteResult(arguments, PreviewText(display, bytes), out, err);
+    const auto glass = DisplayFromBytes(display, bytes, arguments.code.invert);
+    if (!glass) {
+        Report(err, InputName(arguments.inputs.front()) + ": não traz os " +
+                        std::to_string(DisplayByteCount(display)) + " bytes de uma imagem de " +
+                        DisplayTitle(display));
+        return kExitFailure;
+    }
+    const DisplayPixels upright = Unmount(*glass, arguments.code.mounting);
+    return WriteResult(arguments, BitmapText(EncodePictureFor(display, upright)), out, err);
 }
 
-int DecodeRaw(const ConvertArguments &arguments, const std::string &text, std::ostream &out,
-              std::ostream &err) {
-    if (auto problem = RawBytesProblem(text.size())) {
+int DecodeRaw(const ConvertArguments &arguments, const DisplayDescription &display,
+              const std::string &text, std::ostream &out, std::ostream &err) {
+    // The LCD's own words name it; another display's name its size in bytes.
+    const auto problem = display.mapping == PictureMapping::SkippedRow
+                             ? RawBytesProblem(text.size())
+                             : RawBytesProblem(text.size(), display);
+    if (problem) {
         Report(err, InputName(arguments.inputs.front()) + ": " + *problem);
         return kExitFailure;
     }
-    return WriteDecoded(arguments, std::vector<std::uint8_t>(text.begin(), text.end()), out, err);
+    return WriteDecoded(arguments, display, std::vector<std::uint8_t>(text.begin(), text.end()),
+                        out, err);
 }
 
 int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
@@ -206,11 +233,17 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
         Report(err, name + ": " + reason);
         return kExitFailure;
     }
-    if (arguments.code.form == CodeForm::Raw)
-        return DecodeRaw(arguments, text, out, err);
-    const CodeReading reading = !arguments.code.name.empty()
-                                    ? ReadCode(text, std::string_view(arguments.code.name))
-                                    : ReadCode(text);
+    // Raw bytes name no display; code for another than the LCD names its own in a comment.
+    ConversionRequest request = arguments.code;
+    if (!arguments.displayChosen && request.form != CodeForm::Raw)
+        request.display = DisplayNamedInCode(text).value_or(kLph7xxxDisplay);
+    if (auto problem = CheckRequest(request))
+        return UsageError(err, RequestProblemText(*problem, request));
+    if (request.form == CodeForm::Raw)
+        return DecodeRaw(arguments, request.display, text, out, err);
+    const CodeReading reading = ReadCode(
+        text, !request.name.empty() ? std::optional<std::string_view>(request.name) : std::nullopt,
+        request.display);
     switch (reading.problem) {
     case CodeReading::Problem::None:
         break;
@@ -229,7 +262,7 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
         Report(err, name + ": " + reading.reason);
         return kExitFailure;
     }
-    return WriteDecoded(arguments, reading.bytes, out, err);
+    return WriteDecoded(arguments, request.display, reading.bytes, out, err);
 }
 
 int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
@@ -238,6 +271,9 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
     PrepareOptions options;
     options.fill = arguments.fill;
     options.threshold = arguments.threshold;
+    options.dithering = arguments.dithering;
+    options.display = arguments.code.display;
+    options.mounting = arguments.code.mounting;
     std::optional<PicturePreparation> preparation;
     const auto prepare = [&](ByteSource &source, PictureKind kind) {
         preparation.emplace(options, kind);
@@ -248,24 +284,34 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
         Report(err, InputName(input) + ": " + WhyNoPicture(input, LoadResult(std::move(*failure))));
         return kExitFailure;
     }
-    const std::vector<std::uint8_t> bitmap = EncodeDisplayBitmap(preparation->result());
+    const std::vector<std::uint8_t> bitmap =
+        EncodePictureFor(arguments.code.display, preparation->result());
     if (!arguments.preview)
         return WriteResult(arguments, BitmapText(bitmap), out, err);
     // What the display shows is what converting the prepared picture sends it.
-    LoadResult prepared = DecodeBitmap(bitmap.data(), bitmap.size());
+    MemoryByteSource source(bitmap.data(), bitmap.size());
+    std::optional<Picture> prepared;
+    if (auto failure = DecodeCorner(source, PictureKind::Bitmap, arguments.code, prepared)) {
+        Report(err, "o bitmap preparado não pôde ser lido: " + failure->reason);
+        return kExitFailure;
+    }
     return WriteResult(
-        arguments, PreviewText(Convert(arguments.code, prepared.takePicture()).bytes), out, err);
+        arguments,
+        PreviewText(arguments.code.display, Convert(arguments.code, std::move(*prepared)).bytes),
+        out, err);
 }
 
 int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
                    std::ostream &err) {
     const std::optional<std::string> input = FirstInput(arguments);
-    std::optional<Picture> picture = LoadInput(input, in, err);
+    std::optional<Picture> picture = LoadInput(arguments.code, input, in, err);
     if (!picture)
         return kExitFailure;
     const Conversion conversion = Convert(arguments.code, std::move(*picture));
-    return WriteResult(
-        arguments, arguments.preview ? PreviewText(conversion.bytes) : conversion.code, out, err);
+    return WriteResult(arguments,
+                       arguments.preview ? PreviewText(arguments.code.display, conversion.bytes)
+                                         : conversion.code,
+                       out, err);
 }
 
 // Each picture's tables in turn, named after its file, behind a comment line naming the file.
@@ -301,7 +347,7 @@ int ConvertPictures(const ConvertArguments &arguments, std::istream &in, std::os
     CodeSeries series(arguments.code);
     for (std::size_t i = 0; i < arguments.inputs.size(); ++i) {
         const std::string &input = arguments.inputs[i];
-        std::optional<Picture> picture = LoadInput(input, in, err);
+        std::optional<Picture> picture = LoadInput(arguments.code, input, in, err);
         if (!picture)
             return kExitFailure;
         series.add(InputName(input), std::move(names[i]), std::move(*picture));
@@ -319,6 +365,8 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
         return WriteStandardOutput(kConvertHelp, out, err);
     case CommandLine::Request::Version:
         return WriteStandardOutput(std::string(kProgram) + " " + kVelabrinVersion + "\n", out, err);
+    case CommandLine::Request::DisplayList:
+        return WriteStandardOutput(DisplayListText(), out, err);
     case CommandLine::Request::Run:
         break;
     }

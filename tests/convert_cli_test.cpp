@@ -1291,10 +1291,32 @@ TEST_F(ConvertCliTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Uso: velabrin-convert", 0), 0u);
-    for (const char *option :
-         {"--asm", "--decimal", "--invert", "--image-only", "--lf", "--preview", "-o ARQUIVO",
-          "--decode", "--prepare", "--fill", "--threshold N", "--name NOME", "--page-safe",
-          "256 palavras", "PCLATH", "--version", "\n  --  "})
+    for (const char *option : {"--asm",
+                               "--decimal",
+                               "--invert",
+                               "--image-only",
+                               "--lf",
+                               "--preview",
+                               "-o ARQUIVO",
+                               "--decode",
+                               "--prepare",
+                               "--fill",
+                               "--threshold N",
+                               "--name NOME",
+                               "--page-safe",
+                               "256 palavras",
+                               "PCLATH",
+                               "--version",
+                               "\n  --  ",
+                               "--display NOME",
+                               "--display list",
+                               "--size LxA",
+                               "--bytes vertical|horizontal",
+                               "--bit-order lsb|msb",
+                               "--rotate GRAUS",
+                               "--flip horizontal|vertical",
+                               "--dither TIPO",
+                               "sempre 0"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     // Asking for help wins over a mistake beside it.
     EXPECT_EQ(run({"--hex", "--help"}).out, help.out);
