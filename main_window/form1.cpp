@@ -1,20 +1,21 @@
 #include "form1.h"
 
-#include "bitmap_loader.h"
 #include "code_forms.h"
 #include "code_options.h"
 #include "code_text.h"
 #include "desktop_look.h"
+#include "display_catalog.h"
+#include "display_choices.h"
+#include "display_reading.h"
 #include "generator.h"
 #include "group_box_frames.h"
 #include "image_browser.h"
 #include "output_file.h"
 #include "picture_box.h"
-#include "picture_decoding.h"
+#include "picture_loading.h"
 #include "preview_pointer.h"
 #include "program_fonts.h"
 #include "program_images.h"
-#include "sample_picture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyleOptionComboBox>
@@ -136,6 +138,26 @@ void CondenseToShowEveryEntry(QComboBox &box) {
     box.setFont(font);
 }
 
+// An entry the core would refuse together with the other choices is disabled, and its tip says
+// why; otherwise the tip is the entry's own.
+void AllowEntry(QComboBox &box, int index, const std::optional<RequestProblem> &problem,
+                const QString &tip = {}) {
+    auto *model = qobject_cast<QStandardItemModel *>(box.model());
+    if (!model)
+        return;
+    QStandardItem *item = model->item(index);
+    item->setEnabled(!problem);
+    item->setToolTip(problem ? ConflictReason(*problem) : tip);
+}
+
+QString DisplayTip(const DisplayDescription &display) {
+    return QStringLiteral("%1 × %2 pixels; %3%4.")
+        .arg(display.width)
+        .arg(display.height)
+        .arg(QString::fromStdString(RunPhrase(display.run)),
+             display.oneIsWhite ? QStringLiteral(", 1 = branco") : QString());
+}
+
 QGroupBox *MakeFrame(QWidget *parent, const char *name, const QRect &place, const QString &title) {
     auto *frame = Make<QGroupBox>(parent, name, place);
     frame->setTitle(title);
@@ -191,7 +213,7 @@ Form1::Form1(GeneratorState &state, QWidget *parent)
     resize(kClientWidth, kClientHeight);
 
     updateSurfaceBackground();
-    LoadResult sample = DecodeBitmap(SamplePicture().data(), SamplePicture().size());
+    LoadResult sample = SamplePictureKeeping(m_surface.size());
     if (sample)
         m_surface.SetPicture(sample.takePicture());
 
@@ -299,6 +321,29 @@ void Form1::createControls() {
     m_Combo1->setCurrentIndex(ChoiceIndex(ChoiceOf(CodeForm::Tables, Language::C)));
     CondenseToShowEveryEntry(*m_Combo1);
 
+    // The display, in Frame2's title row beside its title, as what the code is for; the frame
+    // itself starts below the row.
+    m_Combo2 = Make<QComboBox>(
+        this, "Combo2", Twips(6720, 0, 2895, 240),
+        QStringLiteral("Escolhe o display para o qual o código é feito: o LCD LPH7XXX de sempre, "
+                       "com o desenho de %1 × %2, ou outro display com a imagem pixel a pixel.")
+            .arg(kDrawnWidth)
+            .arg(kLayoutHeight));
+    m_Combo2->setAccessibleName(QStringLiteral("Display"));
+    for (const DisplayDescription &display : kDisplays)
+        m_Combo2->addItem(QString::fromUtf8(display.name));
+    CondenseToShowEveryEntry(*m_Combo2);
+
+    // How it is mounted, on Frame3 beside Check1: both change the picture the display shows.
+    m_Combo3 = Make<QComboBox>(
+        this, "Combo3", Twips(10755, 2025, 840, 270),
+        QStringLiteral("Como o display está montado: girado no sentido horário e espelhado "
+                       "(↔ esquerda e direita trocadas, ↕ em cima e embaixo)."));
+    m_Combo3->setAccessibleName(QStringLiteral("Montagem do display"));
+    for (const MountingChoice &choice : kMountingChoices)
+        m_Combo3->addItem(QString::fromUtf8(choice.title));
+    CondenseToShowEveryEntry(*m_Combo3);
+
     m_Frame4 = MakeFrame(this, "Frame4", Twips(0, 2400, 11655, 3975), QString());
     m_Text2 = Make<QPlainTextEdit>(
         m_Frame4, "Text2", Twips(120, 240, 11415, 3615),
@@ -335,6 +380,10 @@ void Form1::createControls() {
     connect(m_Dir1, &FolderList::folderOpened, this, &Form1::Dir1_Change);
     connect(m_File1, &FileList::fileChosen, this, &Form1::File1_Click);
     connect(m_Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
+    connect(m_Combo2, &QComboBox::currentIndexChanged, this, &Form1::displayChosen);
+    connect(m_Combo3, &QComboBox::currentIndexChanged, this, &Form1::displayChosen);
+    // Whether the values alone are asked for decides whether assembler tables are too long.
+    connect(m_Check4, &QCheckBox::toggled, this, &Form1::updateActions);
     connect(m_Option1, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             languageChosen(Language::C);
@@ -346,9 +395,10 @@ void Form1::createControls() {
 }
 
 void Form1::setTabOrder() {
-    const QList<QWidget *> order = {
-        m_Drive1,   m_Dir1,     m_File1,    m_Option2, m_Option1,  m_Check4,  m_Check1,  m_Command3,
-        m_Command4, m_Picture1, m_Command1, m_Text2,   m_Command2, m_Option3, m_Option4, m_Combo1};
+    const QList<QWidget *> order = {m_Drive1,   m_Dir1,   m_File1,    m_Option2,  m_Option1,
+                                    m_Check4,   m_Check1, m_Command3, m_Command4, m_Picture1,
+                                    m_Command1, m_Text2,  m_Command2, m_Option3,  m_Option4,
+                                    m_Combo1,   m_Combo2, m_Combo3};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     m_Drive1->setFocus();
@@ -375,11 +425,34 @@ void Form1::updateActions() {
     m_Command1->setEnabled(hasCode);
     m_Command3->setEnabled(hasCode || m_codeState == CodeState::Saved);
     // What the form has no use for is disabled, keeping its setting for the forms that do; the
-    // language stays enabled, as choosing one goes back to the tables.
+    // language stays enabled, as choosing one goes back to the tables, unless the core refuses
+    // those tables for the display.
     const CodeForm form = chosenForm().form;
-    m_Check4->setEnabled(form == CodeForm::Tables);
+    const DisplayDescription &display = chosenDisplay();
+    const Mounting &mounting = chosenMounting();
+    ConversionRequest otherValues = request();
+    otherValues.imageOnly = !otherValues.imageOnly;
+    m_Check4->setEnabled(form == CodeForm::Tables && !CheckRequest(otherValues));
     m_Option3->setEnabled(FormIsText(form));
     m_Option4->setEnabled(FormTakesDecimal(form));
+    m_Option1->setEnabled(
+        !CheckRequest(requestFor(ChoiceOf(CodeForm::Tables, Language::C), display, mounting)));
+    m_Option2->setEnabled(!CheckRequest(
+        requestFor(ChoiceOf(CodeForm::Tables, Language::Assembler), display, mounting)));
+
+    // Every other entry of the three choices is weighed with the two it leaves as they are, so
+    // that whatever is chosen is always a request the core converts.
+    for (const FormChoice &choice : kFormChoices)
+        AllowEntry(*m_Combo1, ChoiceIndex(choice),
+                   CheckRequest(requestFor(choice, display, mounting)));
+    for (std::size_t i = 0; i < kDisplays.size(); ++i)
+        AllowEntry(*m_Combo2, static_cast<int>(i),
+                   CheckRequest(requestFor(chosenForm(), kDisplays[i], mounting)),
+                   DisplayTip(kDisplays[i]));
+    for (std::size_t i = 0; i < kMountingChoices.size(); ++i)
+        AllowEntry(*m_Combo3, static_cast<int>(i),
+                   CheckRequest(requestFor(chosenForm(), display, kMountingChoices[i].mounting)),
+                   QString::fromUtf8(kMountingChoices[i].description));
 }
 
 const FormChoice &Form1::chosenForm() const {
@@ -387,14 +460,35 @@ const FormChoice &Form1::chosenForm() const {
     return index >= 0 ? kFormChoices[static_cast<std::size_t>(index)] : kFormChoices.front();
 }
 
-// The forms other than the tables, from the controls that apply to them.
-ConversionRequest Form1::formRequest() const {
+const DisplayDescription &Form1::chosenDisplay() const {
+    const int index = m_Combo2->currentIndex();
+    return index >= 0 ? kDisplays[static_cast<std::size_t>(index)] : kDisplays.front();
+}
+
+const Mounting &Form1::chosenMounting() const {
+    const int index = m_Combo3->currentIndex();
+    return (index >= 0 ? kMountingChoices[static_cast<std::size_t>(index)]
+                       : kMountingChoices.front())
+        .mounting;
+}
+
+// From the controls that apply to the form.
+ConversionRequest Form1::requestFor(const FormChoice &choice, const DisplayDescription &display,
+                                    const Mounting &mounting) const {
     ConversionRequest request;
-    request.form = chosenForm().form;
+    request.form = choice.form;
+    request.language = choice.language;
     request.invert = m_Check1->isChecked();
     if (m_Option4->isChecked() && FormTakesDecimal(request.form))
         request.base = NumberBase::Decimal;
+    request.imageOnly = choice.form == CodeForm::Tables && m_Check4->isChecked();
+    request.display = display;
+    request.mounting = mounting;
     return request;
+}
+
+ConversionRequest Form1::request() const {
+    return requestFor(chosenForm(), chosenDisplay(), chosenMounting());
 }
 
 void Form1::Combo1_Click(int index) {
@@ -416,15 +510,50 @@ void Form1::languageChosen(Language language) {
     m_Combo1->setCurrentIndex(ChoiceIndex(ChoiceOf(CodeForm::Tables, language)));
 }
 
+void Form1::displayChosen() {
+    keepReadingCorner();
+    updateActions();
+}
+
+// The surface is what a conversion for the chosen display reads. A picture decoded for a smaller
+// one kept too little of itself, and is read again.
+void Form1::keepReadingCorner() {
+    const CornerSize corner = ReadingCorner(chosenDisplay(), chosenMounting());
+    m_surface.setSize(corner);
+    const std::optional<Picture> &picture = m_surface.picture();
+    if (picture && (picture->keptWidth() < std::min(picture->width(), corner.width) ||
+                    picture->keptHeight() < std::min(picture->height(), corner.height))) {
+        LoadResult result = m_picturePath.isEmpty()
+                                ? SamplePictureKeeping(corner)
+                                : LoadPictureKeeping(ToFilesystemPath(m_picturePath), corner);
+        if (result)
+            m_surface.SetPicture(result.takePicture());
+        else
+            warn(QStringLiteral("Não foi possível ler de novo a imagem %1 para este display: %2. "
+                                "Só a parte lida antes aparece; escolha a imagem outra vez.")
+                     .arg(QDir::toNativeSeparators(m_picturePath),
+                          QString::fromStdString(result.reason())));
+    }
+    m_Picture1->surfaceChanged();
+}
+
 void Form1::Command4_Click() {
-    if (chosenForm().form == CodeForm::Raw) {
-        saveRawBytes();
+    const ConversionRequest request = this->request();
+    // The entries the core refuses are disabled; should its rules ever outgrow that, the user
+    // is told why rather than shown code it would not write.
+    if (const auto problem = CheckRequest(request)) {
+        warn(ConflictReason(*problem));
         return;
     }
-    if (chosenForm().form != CodeForm::Tables) {
-        // The core's forms convert with a state of their own; the program's state is the tables',
-        // and what they leave in it no later conversion reads before setting it.
-        const std::string code = Convert(formRequest(), m_surface).code;
+    if (request.form == CodeForm::Raw) {
+        saveRawBytes(request);
+        return;
+    }
+    if (request.form != CodeForm::Tables || !IsLayoutConversion(request)) {
+        // The core's forms, and the tables of other displays, convert with a state of their own;
+        // the program's state is the LCD's tables', and what they leave in it no later conversion
+        // reads before setting it.
+        const std::string code = Convert(request, m_surface).code;
         showCode(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())),
                  CodeState::Converted);
         return;
@@ -447,13 +576,13 @@ void Form1::showCode(const QString &code, CodeState state) {
 }
 
 // Bytes are no text for the box: they go to a file, and the box says where.
-void Form1::saveRawBytes() {
+void Form1::saveRawBytes(const ConversionRequest &request) {
     const QString suggested = JoinedPath(
         m_Dir1->folder(), QStringLiteral("imagem") + QString::fromUtf8(chosenForm().extension));
     const QString path = m_savePathAsker(suggested);
     if (path.isEmpty())
         return;
-    const std::string bytes = Convert(formRequest(), m_surface).code;
+    const std::string bytes = Convert(request, m_surface).code;
     if (auto failure = WriteOutputFile(ToFilesystemPath(path), bytes)) {
         warn(QStringLiteral("Não foi possível gravar %1: %2.")
                  .arg(QDir::toNativeSeparators(path), QString::fromStdString(failure->reason)));
@@ -575,13 +704,14 @@ void Form1::File1_Click(const QString &name) {
 }
 
 bool Form1::loadPicture(const QString &path) {
-    LoadResult result = LoadBitmapFile(ToFilesystemPath(path));
+    LoadResult result = LoadPictureKeeping(ToFilesystemPath(path), m_surface.size());
     if (!result) {
         warn(QStringLiteral("Não foi possível carregar a imagem %1: %2.")
                  .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.reason())));
         return false;
     }
     m_surface.SetPicture(result.takePicture());
+    m_picturePath = path;
     m_Picture1->surfaceChanged();
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "code_forms.h"
 #include "conversion_request.h"
+#include "display_description.h"
+#include "display_mounting.h"
 #include "folder_paths.h"
 #include "generator_state.h"
 #include "picture_surface.h"
@@ -91,6 +93,7 @@ private:
     void Command1_Click();
     void Command3_Click();
     void Combo1_Click(int index);
+    void displayChosen();
     void languageChosen(Language language);
     void Drive1_Change(const Drive &drive);
     void Dir1_Change(const QString &folder);
@@ -102,9 +105,15 @@ private:
     void refreshFolder();
     void updateActions();
     const FormChoice &chosenForm() const;
-    ConversionRequest formRequest() const;
+    const DisplayDescription &chosenDisplay() const;
+    const Mounting &chosenMounting() const;
+    // The request the controls make with `choice` for the form, the display and the mounting.
+    ConversionRequest requestFor(const FormChoice &choice, const DisplayDescription &display,
+                                 const Mounting &mounting) const;
+    ConversionRequest request() const;
     void showCode(const QString &code, CodeState state);
-    void saveRawBytes();
+    void saveRawBytes(const ConversionRequest &request);
+    void keepReadingCorner();
     void updateSurfaceBackground();
     void applyMenuColour();
     void centreOnScreen();
@@ -112,6 +121,9 @@ private:
 
     GeneratorState &m_state;
     PictureSurface m_surface;
+    // Where the shown picture came from, to read it again when a larger display needs more of it
+    // than was kept; empty for the start-up picture.
+    QString m_picturePath;
     CodeState m_codeState = CodeState::StartUp;
     ClipboardWriter m_clipboardWriter;
     MessageSink m_messageSink;
@@ -151,6 +163,8 @@ private:
     // The form of the code: the program's tables, in step with Option1 and Option2, or one of the
     // core's other forms.
     QComboBox *m_Combo1 = nullptr;
+    QComboBox *m_Combo2 = nullptr;     // the display the code is for
+    QComboBox *m_Combo3 = nullptr;     // how that display is mounted: turned, mirrored
     QGroupBox *m_Frame4 = nullptr;     // around the code box
     QPlainTextEdit *m_Text2 = nullptr; // the code box
 };

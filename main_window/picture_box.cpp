@@ -4,25 +4,54 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace velabrin {
 
+namespace {
+
+// Whole pixels keep a drawing's lines sharp; a picture larger than the room is averaged down,
+// which keeps a line thinner than the scale as a grey one instead of dropping it.
+QImage Fitted(const QImage &image, const QSize &room) {
+    if (room.isEmpty() || image.isNull())
+        return {};
+    if (image.width() > room.width() || image.height() > room.height())
+        return image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const int factor = std::min(room.width() / image.width(), room.height() / image.height());
+    return factor == 1 ? image : image.scaled(image.size() * factor);
+}
+
+} // namespace
+
 PictureBox::PictureBox(const PictureSurface &surface, QWidget *parent)
-    : QFrame(parent), m_surface(surface),
-      m_image(PictureSurface::Width, PictureSurface::Height, QImage::Format_RGB32) {
+    : QFrame(parent), m_surface(surface) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     surfaceChanged();
 }
 
 void PictureBox::surfaceChanged() {
-    for (int y = 0; y < PictureSurface::Height; ++y) {
+    const QSize size(m_surface.width(), m_surface.height());
+    if (m_image.size() != size)
+        m_image = QImage(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
-        for (int x = 0; x < PictureSurface::Width; ++x) {
+        for (int x = 0; x < size.width(); ++x) {
             const PixelColor color = m_surface.Point(x, y);
             line[x] = qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
         }
     }
+    fit();
+}
+
+void PictureBox::fit() {
+    m_fitted = Fitted(m_image, contentsRect().size());
     update();
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    fit();
 }
 
 QRect PictureBox::focusMarkRect() const {
@@ -33,7 +62,10 @@ QRect PictureBox::focusMarkRect() const {
 void PictureBox::paintEvent(QPaintEvent *event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    painter.drawImage(contentsRect().topLeft(), m_image);
+    const QRect room = contentsRect();
+    const QPoint margin((room.width() - m_fitted.width()) / 2,
+                        (room.height() - m_fitted.height()) / 2);
+    painter.drawImage(room.topLeft() + margin, m_fitted);
 }
 
 // A click is a press and a release of the left button over the box, as for a button.

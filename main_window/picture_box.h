@@ -7,8 +7,10 @@
 
 namespace velabrin {
 
-// The preview: a one-pixel flat border around the surface, which is drawn pixel for pixel from
-// `Point`, so what the user sees is exactly what the conversion reads. A click, or Space or Enter
+// The preview: a one-pixel flat border around the surface, which is drawn from `Point`, so what the
+// user sees is exactly what the conversion reads: pixel for pixel where the surface fits inside the
+// border (the LCD's layout fills it), at a whole multiple where that fits too, and shrunk keeping
+// its shape for a larger display, centred either way. A click, or Space or Enter
 // while it has the focus, asks for a conversion. Its focus mark lies outside it, so that neither
 // the picture nor its border change; the window it sits on draws the mark with focusMarkRect().
 class PictureBox : public QFrame {
@@ -18,6 +20,7 @@ public:
 
     // Call after the surface's picture or background changed.
     void surfaceChanged();
+    // The surface pixel for pixel, before any fitting.
     const QImage &shownImage() const { return m_image; }
     // Where the focus mark goes, in the parent's coordinates.
     QRect focusMarkRect() const;
@@ -30,10 +33,15 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fit();
+
     const PictureSurface &m_surface;
     QImage m_image;
+    // m_image as it fits inside the border.
+    QImage m_fitted;
     bool m_pressed = false;
 };
 

@@ -1,15 +1,22 @@
+#include "bitmap_loader.h"
 #include "bmp_writer.h"
 #include "code_forms.h"
 #include "conversion_request.h"
 #include "cut_texts.h"
 #include "desktop_palettes.h"
+#include "display_catalog.h"
+#include "display_choices.h"
+#include "display_picture.h"
+#include "display_reading.h"
 #include "folder_paths.h"
 #include "form1.h"
 #include "group_box_frames.h"
 #include "image_browser.h"
 #include "output_file.h"
 #include "picture_box.h"
+#include "picture_builder.h"
 #include "picture_decoding.h"
+#include "picture_loading.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +41,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,10 +112,28 @@ struct Window {
         if (choice == kFormChoices.end())
             qFatal("no form %s", word);
         QComboBox *combo = combo1();
+        // Disabled entries are passed by: the choice cannot be reached when it is one.
+        const int index = int(choice - kFormChoices.begin());
         QTest::keyClick(combo, Qt::Key_Home);
-        for (auto i = kFormChoices.begin(); i != choice; ++i)
+        for (int i = 0; i < combo->count() && combo->currentIndex() != index; ++i)
             QTest::keyClick(combo, Qt::Key_Down);
-        QCOMPARE(combo->currentIndex(), int(choice - kFormChoices.begin()));
+        QCOMPARE(combo->currentIndex(), index);
+    }
+    // Picks an entry of Combo2 or Combo3 from the keyboard; disabled entries cannot be reached.
+    void pick(const char *name, const QString &entry) const {
+        auto *combo = get<QComboBox>(name);
+        const int index = combo->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < combo->count() && combo->currentIndex() != index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), entry);
+    }
+    void pickDisplay(const char *word) const {
+        pick("Combo2", QString::fromUtf8(DisplayNamed(word)->name));
+    }
+    void pickMounting(int index) const {
+        pick("Combo3", QString::fromUtf8(kMountingChoices[std::size_t(index)].title));
     }
     QString chosenWord() const {
         const int index = combo1()->currentIndex();
@@ -139,7 +165,33 @@ struct Window {
         return names;
     }
     QImage preview() const { return get<PictureBox>("Picture1")->shownImage(); }
+    // The preview as it is drawn on the window.
+    QImage drawnPreview() const {
+        auto *box = get<PictureBox>("Picture1");
+        QImage image(box->size(), QImage::Format_RGB32);
+        box->render(&image);
+        return image;
+    }
 };
+
+// A picture whose dark pixels tell its columns and rows apart, turned or mirrored, with a mark in
+// its last columns and rows that a picture cut to the LCD's layout would lose.
+DisplayPixels Pattern(int width, int height) {
+    DisplayPixels pixels(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.setDark(x, y, (x * 5 + y * 3) % 7 == 0 || (x >= width - 4 && y >= height - 4));
+    return pixels;
+}
+
+// A bitmap decoded as a conversion for the display must decode it, apart from the window.
+Picture DecodedFor(const std::vector<std::uint8_t> &bitmap, CornerSize corner) {
+    MemoryByteSource source(bitmap.data(), bitmap.size());
+    PictureBuilder builder(PictureExtent::SurfaceCorner, PictureKind::Bitmap, corner);
+    if (auto failure = DecodeBitmap(source, builder))
+        qFatal("the test's bitmap does not decode: %s", failure->reason.c_str());
+    return builder.take();
+}
 
 // The image-format plugins this process has loaded, by file.
 QStringList LoadedImagePlugins() {
@@ -256,6 +308,15 @@ private slots:
     void convert();
     void conversionsFollowOneAnother();
     void formChoiceDisturbsNoControl();
+    void displayChoicesDisturbNoControl();
+    void displayConvertsAsTheCore_data();
+    void displayConvertsAsTheCore();
+    void theLcdAgainIsAsBefore();
+    void pictureGoneBeforeALargerDisplay();
+    void previewShowsTheChosenDisplay_data();
+    void previewShowsTheChosenDisplay();
+    void refusedCombinationsDisabled_data();
+    void refusedCombinationsDisabled();
     void formsConvertAsTheCore_data();
     void formsConvertAsTheCore();
     void optionsThatDoNotApply_data();
@@ -362,6 +423,10 @@ void MainWindowTest::controlGeometry_data() {
                               << "Form1" << QRect(664, 16, 86, 51);
     QTest::newRow("Combo1") << "Combo1"
                             << "Form1" << QRect(648, 70, 129, 18);
+    QTest::newRow("Combo2") << "Combo2"
+                            << "Form1" << QRect(448, 0, 193, 16);
+    QTest::newRow("Combo3") << "Combo3"
+                            << "Form1" << QRect(717, 135, 56, 18);
     QTest::newRow("Frame4") << "Frame4"
                             << "Form1" << QRect(0, 160, 777, 265);
     QTest::newRow("Text2") << "Text2"
@@ -388,30 +453,33 @@ void MainWindowTest::textsAreNotCutOff() {
     const QStringList cut = testing::CutTexts(window.form.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
 
-    // Every form's title, whichever is chosen, in the room the style leaves beside the arrow (it
-    // draws the text a pixel in on either side), at the window's size of letters and no narrower
-    // than extra-condensed, which stays legible.
-    QComboBox *combo = window.combo1();
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    const int room =
-        combo->style()
-            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
-            .width() -
-        2;
-    QStringList wide;
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
-            wide << combo->itemText(i);
-    QVERIFY2(wide.isEmpty(), qPrintable(QStringLiteral("%1 (stretch %2): wider than %3: %4")
-                                            .arg(QFontInfo(combo->font()).family())
-                                            .arg(combo->font().stretch())
-                                            .arg(room)
-                                            .arg(wide.join(", "))));
-    QCOMPARE(QFontInfo(combo->font()).pixelSize(), QFontInfo(window.form->font()).pixelSize());
-    QVERIFY2(combo->font().stretch() == QFont::AnyStretch ||
-                 combo->font().stretch() >= QFont::ExtraCondensed,
-             qPrintable(QString::number(combo->font().stretch())));
+    // Every entry of each choice, whichever is chosen, in the room the style leaves beside the
+    // arrow (it draws the text a pixel in on either side), at the window's size of letters and no
+    // narrower than extra-condensed, which stays legible.
+    for (const char *name : {"Combo1", "Combo2", "Combo3"}) {
+        QComboBox *combo = window.get<QComboBox>(name);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const int room =
+            combo->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                .width() -
+            2;
+        QStringList wide;
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->fontMetrics().horizontalAdvance(combo->itemText(i)) > room)
+                wide << combo->itemText(i);
+        QVERIFY2(wide.isEmpty(), qPrintable(QStringLiteral("%1: %2 (stretch %3): wider than %4: %5")
+                                                .arg(QLatin1String(name))
+                                                .arg(QFontInfo(combo->font()).family())
+                                                .arg(combo->font().stretch())
+                                                .arg(room)
+                                                .arg(wide.join(", "))));
+        QCOMPARE(QFontInfo(combo->font()).pixelSize(), QFontInfo(window.form->font()).pixelSize());
+        QVERIFY2(combo->font().stretch() == QFont::AnyStretch ||
+                     combo->font().stretch() >= QFont::ExtraCondensed,
+                 qPrintable(QString::number(combo->font().stretch())));
+    }
 }
 
 void MainWindowTest::controlTexts_data() {
@@ -611,10 +679,12 @@ void MainWindowTest::tabOrderAndStartUpFocus() {
     QVERIFY(QTest::qWaitForWindowActive(window.form.get()));
     QCOMPARE(QApplication::focusWidget(), window.get<QWidget>("Drive1"));
 
-    // The declared order, every control in it; the form of the code came last.
-    const QStringList declared = {
-        "Drive1",   "Dir1",     "File1",    "Option2", "Option1",  "Check4",  "Check1",  "Command3",
-        "Command4", "Picture1", "Command1", "Text2",   "Command2", "Option3", "Option4", "Combo1"};
+    // The declared order, every control in it; the form of the code came last, then the display
+    // and its mounting.
+    const QStringList declared = {"Drive1",   "Dir1",   "File1",    "Option2",  "Option1",
+                                  "Check4",   "Check1", "Command3", "Command4", "Picture1",
+                                  "Command1", "Text2",  "Command2", "Option3",  "Option4",
+                                  "Combo1",   "Combo2", "Combo3"};
     QWidget *widget = window.get<QWidget>("Drive1");
     QStringList chain;
     for (int i = 0; i < declared.size(); ++i) {
@@ -629,13 +699,13 @@ void MainWindowTest::tabOrderAndStartUpFocus() {
 
     // Tab itself skips the disabled buttons and lands on the selected option of each group.
     QStringList tabbed;
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 15; ++i) {
         tabbed.append(QApplication::focusWidget()->objectName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(tabbed,
-             (QStringList{"Drive1", "Dir1", "File1", "Option1", "Check4", "Check1", "Command4",
-                          "Picture1", "Text2", "Command2", "Option3", "Combo1", "Drive1"}));
+    QCOMPARE(tabbed, (QStringList{"Drive1", "Dir1", "File1", "Option1", "Check4", "Check1",
+                                  "Command4", "Picture1", "Text2", "Command2", "Option3", "Combo1",
+                                  "Combo2", "Combo3", "Drive1"}));
 }
 
 void MainWindowTest::optionGroups() {
@@ -798,6 +868,296 @@ void MainWindowTest::formChoiceDisturbsNoControl() {
     QCOMPARE(window.chosenWord(), QStringLiteral("c"));
     QVERIFY(!combo->toolTip().isEmpty());
     QCOMPARE(combo->accessibleName(), QStringLiteral("Forma do código"));
+}
+
+// The display sits in Frame2's title row and its mounting beside Check1: over no control but the
+// frame each sits on, clear of that frame's title, of the preview's focus mark and of each other.
+void MainWindowTest::displayChoicesDisturbNoControl() {
+    Window window;
+    const QList<std::pair<const char *, const char *>> choices = {{"Combo2", "Frame2"},
+                                                                  {"Combo3", "Frame3"}};
+    for (const auto &[name, frameName] : choices) {
+        auto *combo = window.get<QComboBox>(name);
+        auto *frame = window.get<QGroupBox>(frameName);
+        QVERIFY(combo->isVisible());
+        const QRect place = combo->geometry();
+        QVERIFY2(window.form->rect().contains(place), name);
+        for (QWidget *other : window.form->findChildren<QWidget *>()) {
+            if (other == combo || other == frame || combo->isAncestorOf(other) ||
+                other->objectName().isEmpty() ||
+                other->objectName().startsWith(QLatin1String("qt_")) || !other->isVisible())
+                continue;
+            const QRect otherPlace(other->mapTo(window.form.get(), QPoint(0, 0)), other->size());
+            QVERIFY2(!place.intersects(otherPlace),
+                     qPrintable(QLatin1String(name) + u' ' + other->objectName() +
+                                QDebug::toString(otherPlace)));
+        }
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.textAlignment = frame->alignment();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title =
+            frame->style()
+                ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame)
+                .translated(frame->pos());
+        QVERIFY2(!place.intersects(title),
+                 qPrintable(QLatin1String(name) + QDebug::toString(title)));
+        const QRect mark = window.get<PictureBox>("Picture1")->focusMarkRect();
+        QVERIFY2(!place.intersects(mark), name);
+        QVERIFY(!combo->toolTip().isEmpty());
+    }
+
+    QStringList names;
+    for (const DisplayDescription &display : kDisplays)
+        names << QString::fromUtf8(display.name);
+    QStringList titles;
+    for (const MountingChoice &choice : kMountingChoices)
+        titles << QString::fromUtf8(choice.title);
+    const auto entries = [&window](const char *name) {
+        QStringList list;
+        auto *combo = window.get<QComboBox>(name);
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    };
+    QCOMPARE(entries("Combo2"), names);
+    QCOMPARE(entries("Combo3"), titles);
+    QCOMPARE(window.get<QComboBox>("Combo2")->currentText(),
+             QStringLiteral("LCD LPH7XXX (PCD8544)"));
+    QCOMPARE(window.get<QComboBox>("Combo3")->currentText(), QStringLiteral("0°"));
+    QCOMPARE(window.get<QComboBox>("Combo2")->accessibleName(), QStringLiteral("Display"));
+    QCOMPARE(window.get<QComboBox>("Combo3")->accessibleName(),
+             QStringLiteral("Montagem do display"));
+}
+
+void MainWindowTest::displayConvertsAsTheCore_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<int>("mounting");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("ssd1306-128x64, C tables") << "ssd1306-128x64" << 0 << "c";
+    QTest::newRow("ssd1306-128x64, assembler tables") << "ssd1306-128x64" << 0 << "asm";
+    QTest::newRow("ssd1306-128x64, stdint") << "ssd1306-128x64" << 0 << "stdint";
+    QTest::newRow("ssd1306-128x64 turned 90°, C tables") << "ssd1306-128x64" << 1 << "c";
+    QTest::newRow("ssd1306-72x40 mirrored, arduino") << "ssd1306-72x40" << 4 << "arduino";
+    QTest::newRow("LCD turned 180°, C tables") << "lph7xxx" << 2 << "c";
+    QTest::newRow("LCD mirrored top to bottom, assembler tables") << "lph7xxx" << 5 << "asm";
+    QTest::newRow("pcd8544 pixel for pixel, C tables") << "pcd8544" << 0 << "c";
+    QTest::newRow("st7920-128x64, micropython") << "st7920-128x64" << 0 << "micropython";
+    QTest::newRow("epaper-400x300 turned 270°, gfx") << "epaper-400x300" << 3 << "gfx";
+}
+
+// A picture of the chosen display's size, loaded while the LCD was chosen and so read again for
+// the display: the box shows the core's conversion of that picture decoded for that display, and
+// the bytes stand for the whole picture, mounted.
+void MainWindowTest::displayConvertsAsTheCore() {
+    QFETCH(QString, display);
+    QFETCH(int, mounting);
+    QFETCH(QString, form);
+    const DisplayDescription chosen = *DisplayNamed(display.toStdString());
+    const Mounting mounted = kMountingChoices[std::size_t(mounting)].mounting;
+    const PictureSize upright = UprightSize(chosen, mounted);
+    const DisplayPixels pixels = Pattern(upright.width, upright.height);
+    const std::vector<std::uint8_t> bitmap = EncodePictureFor(chosen, pixels);
+    QTemporaryDir folder;
+    testing::WriteBytes(ToFilesystemPath(folder.path() + QStringLiteral("/padrao.bmp")), bitmap);
+    QDir::setCurrent(folder.path());
+    Window window;
+    window.clickFile(QStringLiteral("padrao.bmp"));
+    window.pickDisplay(display.toLatin1().constData());
+    window.pickMounting(mounting);
+    window.choose(form.toLatin1().constData());
+    window.click("Command4");
+
+    const FormChoice choice = *FormChoiceNamed(form.toStdString());
+    ConversionRequest request;
+    request.form = choice.form;
+    request.language = choice.language;
+    request.display = chosen;
+    request.mounting = mounted;
+    QVERIFY(!CheckRequest(request));
+    const Conversion expected =
+        Convert(request, DecodedFor(bitmap, ReadingCorner(chosen, mounted)));
+    QCOMPARE(window.form->codeText(), QString::fromStdString(expected.code));
+    QVERIFY(DisplayFromBytes(chosen, expected.bytes, false) == Mount(pixels, mounted));
+    QVERIFY(window.warnings.isEmpty());
+    QVERIFY(window.enabled("Command1"));
+}
+
+// Back on the LCD, upright, everything is as it was: the start-up picture's tables byte for byte,
+// and the preview drawn as before, however large a display was chosen in between.
+void MainWindowTest::theLcdAgainIsAsBefore() {
+    Window window;
+    const QImage drawn = window.drawnPreview();
+    window.pickDisplay("epaper-400x300");
+    window.click("Command4");
+    ConversionRequest request;
+    request.display = *DisplayNamed("epaper-400x300");
+    QCOMPARE(
+        window.form->codeText(),
+        QString::fromStdString(
+            Convert(request, SamplePictureKeeping(ReadingCorner(request.display, {})).takePicture())
+                .code));
+    window.pickDisplay("lph7xxx");
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_c.txt"));
+    QCOMPARE(window.drawnPreview(), drawn);
+
+    window.pickMounting(2);
+    window.click("Command4");
+    QVERIFY(window.form->codeText() != Golden("sample_c.txt"));
+    window.pickMounting(0);
+    window.click("Option2");
+    window.click("Command4");
+    QCOMPARE(window.form->codeText(), Golden("sample_asm.txt"));
+    QCOMPARE(window.drawnPreview(), drawn);
+}
+
+// A picture that can no longer be read when a larger display needs more of it than was kept: the
+// loader's reason, and the part read before stays.
+void MainWindowTest::pictureGoneBeforeALargerDisplay() {
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/grande.bmp");
+    testing::WriteBytes(ToFilesystemPath(path),
+                        EncodePixelsBitmap(DisplayPixels(kDrawnWidth * 2, kLayoutHeight * 2)));
+    QDir::setCurrent(folder.path());
+    Window window;
+    window.clickFile(QStringLiteral("grande.bmp"));
+    QVERIFY(QFile::remove(path));
+    window.pickDisplay("ssd1306-128x64");
+    const LoadResult gone = LoadBitmapFile(ToFilesystemPath(path));
+    QCOMPARE(window.warnings,
+             QStringList{
+                 QStringLiteral("Não foi possível ler de novo a imagem %1 para este "
+                                "display: %2. Só a parte lida antes aparece; escolha a "
+                                "imagem outra vez.")
+                     .arg(QDir::toNativeSeparators(path), QString::fromStdString(gone.reason()))});
+    QCOMPARE(window.form->surface().size().width, 128);
+    QCOMPARE(window.form->surface().Point(0, 0), kWhite);
+    window.click("Command4");
+    QVERIFY(window.enabled("Command1"));
+}
+
+void MainWindowTest::previewShowsTheChosenDisplay_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("the LCD's layout fills the box") << "lph7xxx" << QSize(84, 49);
+    QTest::newRow("pcd8544 pixel for pixel, a row short") << "pcd8544" << QSize(84, 48);
+    QTest::newRow("ssd1306-72x40 pixel for pixel") << "ssd1306-72x40" << QSize(72, 40);
+    QTest::newRow("ssd1306-128x64 shrunk to the width") << "ssd1306-128x64" << QSize(84, 42);
+    QTest::newRow("ssd1306-128x32 shrunk to the width") << "ssd1306-128x32" << QSize(84, 21);
+    QTest::newRow("epaper-200x200 shrunk to the height") << "epaper-200x200" << QSize(49, 49);
+}
+
+// The preview keeps its place and size; a display's picture shows whole inside it, centred, kept
+// pixel for pixel where it fits, and a larger one shrunk keeping its shape.
+void MainWindowTest::previewShowsTheChosenDisplay() {
+    QFETCH(QString, display);
+    QFETCH(QSize, shown);
+    const DisplayDescription chosen = *DisplayNamed(display.toStdString());
+    DisplayPixels dark(chosen.width, chosen.height);
+    for (int y = 0; y < chosen.height; ++y)
+        for (int x = 0; x < chosen.width; ++x)
+            dark.setDark(x, y, true);
+    QTemporaryDir folder;
+    testing::WriteBytes(ToFilesystemPath(folder.path() + QStringLiteral("/escura.bmp")),
+                        EncodePictureFor(chosen, dark));
+    QDir::setCurrent(folder.path());
+    Window window;
+    window.pickDisplay(display.toLatin1().constData());
+    window.clickFile(QStringLiteral("escura.bmp"));
+    const CornerSize corner = ReadingCorner(chosen, {});
+    QCOMPARE(window.preview().size(), QSize(corner.width, corner.height));
+
+    auto *box = window.get<PictureBox>("Picture1");
+    QCOMPARE(box->geometry(), QRect(664, 16, 86, 51));
+    const QRect room = box->contentsRect();
+    const QImage drawn = window.drawnPreview();
+    QRect darkPart;
+    for (int y = room.top(); y <= room.bottom(); ++y)
+        for (int x = room.left(); x <= room.right(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 128)
+                darkPart |= QRect(x, y, 1, 1);
+    const QPoint start = room.topLeft() + QPoint((room.width() - shown.width()) / 2,
+                                                 (room.height() - shown.height()) / 2);
+    QCOMPARE(darkPart, QRect(start, shown));
+}
+
+void MainWindowTest::refusedCombinationsDisabled_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<bool>("imageOnly");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("mounting");
+    // Each disabled entry or control, with the tip a disabled entry carries.
+    QTest::addColumn<QStringList>("disabled");
+    const QString quarterTurn = QStringLiteral(
+        "O desenho de 85 × 49 do LCD não tem forma deitada: para girá-lo 90° ou 270°, escolha o "
+        "display LCD PCD8544 84 × 48, imagem pixel a pixel.");
+    const QString tooLong = QStringLiteral(
+        "Uma tabela em Assembler tem no máximo 256 valores, e as deste display passam disso; "
+        "marque Somente Código da Imagem ou escolha outra forma.");
+    const QString asmTitle =
+        QString::fromUtf8(ChoiceOf(CodeForm::Tables, Language::Assembler).title);
+    const QString largeEPaper = QString::fromUtf8(DisplayNamed("epaper-400x300")->name);
+    QStringList lcdTurns;
+    for (const char *title : {"90°", "270°", "90° ↔", "90° ↕"})
+        lcdTurns << QStringLiteral("Combo3 %1: %2").arg(QString::fromUtf8(title), quarterTurn);
+    QTest::newRow("the LCD's layout is never turned a quarter")
+        << "lph7xxx" << false << "c" << 0 << lcdTurns;
+    QTest::newRow("the LCD turned 180° is still the LCD")
+        << "lph7xxx" << false << "c" << 2 << lcdTurns;
+    QTest::newRow("a quarter turn leaves out the LCD's layout")
+        << "ssd1306-128x64" << false << "c" << 1
+        << QStringList{QStringLiteral("Combo2 LCD LPH7XXX (PCD8544): ") + quarterTurn};
+    QTest::newRow("assembler tables too long for the display")
+        << "epaper-400x300" << false << "c" << 0
+        << QStringList{QStringLiteral("Combo1 %1: %2").arg(asmTitle, tooLong),
+                       QStringLiteral("Option2")};
+    QTest::newRow("the values alone fit, and stay asked for")
+        << "epaper-400x300" << true << "asm" << 0 << QStringList{QStringLiteral("Check4")};
+    QTest::newRow("assembler tables leave out the display they are too long for")
+        << "lph7xxx" << false << "asm" << 0
+        << (QStringList{QStringLiteral("Combo2 %1: %2").arg(largeEPaper, tooLong)} + lcdTurns);
+    QTest::newRow("nothing refused") << "ssd1306-128x64" << false << "c" << 2 << QStringList{};
+}
+
+// What the core would refuse together with the other choices is disabled, an entry with the
+// reason as its tip; what is chosen always converts.
+void MainWindowTest::refusedCombinationsDisabled() {
+    QFETCH(QString, display);
+    QFETCH(bool, imageOnly);
+    QFETCH(QString, form);
+    QFETCH(int, mounting);
+    QFETCH(QStringList, disabled);
+    Window window;
+    window.pickDisplay(display.toLatin1().constData());
+    if (imageOnly)
+        window.click("Check4");
+    window.choose(form.toLatin1().constData());
+    window.pickMounting(mounting);
+
+    QStringList found;
+    for (const char *name : {"Combo1", "Combo2", "Combo3"}) {
+        auto *combo = window.get<QComboBox>(name);
+        auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+        QVERIFY(model);
+        for (int i = 0; i < combo->count(); ++i)
+            if (!model->item(i)->isEnabled())
+                found << QStringLiteral("%1 %2: %3")
+                             .arg(QLatin1String(name), combo->itemText(i),
+                                  model->item(i)->toolTip());
+    }
+    for (const char *name : {"Option1", "Option2", "Check4"})
+        if (!window.enabled(name))
+            found << QLatin1String(name);
+    // The entries are listed in their order; the rows list them by conflict.
+    std::sort(found.begin(), found.end());
+    std::sort(disabled.begin(), disabled.end());
+    QCOMPARE(found, disabled);
+
+    window.click("Command4");
+    QVERIFY(window.warnings.isEmpty());
+    QVERIFY(window.enabled("Command1"));
 }
 
 void MainWindowTest::formsConvertAsTheCore_data() {
@@ -1754,6 +2114,13 @@ void MainWindowTest::screenshots() {
     window.click("Command4");
     QVERIFY(
         window.form->grab().save(QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window_gfx.png")));
+    // A larger display's picture shrunk into the preview, and its mounting.
+    window.choose("c");
+    window.pickDisplay("ssd1306-128x64");
+    window.pickMounting(2);
+    window.click("Command4");
+    QVERIFY(window.form->grab().save(
+        QStringLiteral(VELABRIN_SCREENSHOT_DIR "/main_window_ssd1306.png")));
 }
 
 QTEST_MAIN(MainWindowTest)
