@@ -12,10 +12,11 @@
 #include "image_browser.h"
 #include "output_file.h"
 #include "picture_box.h"
-#include "picture_loading.h"
+#include "picture_decoding.h"
 #include "preview_pointer.h"
 #include "program_fonts.h"
 #include "program_images.h"
+#include "sample_picture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -53,6 +54,12 @@ namespace velabrin {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+
+// The start-up picture, keeping the corner the chosen display reads.
+LoadResult SampleKeeping(CornerSize corner) {
+    return DecodePicture(SamplePicture().data(), SamplePicture().size(),
+                         PictureExtent::SurfaceCorner, corner);
+}
 
 QRect Twips(int left, int top, int width, int height) {
     return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
@@ -213,7 +220,7 @@ Form1::Form1(GeneratorState &state, QWidget *parent)
     resize(kClientWidth, kClientHeight);
 
     updateSurfaceBackground();
-    LoadResult sample = SamplePictureKeeping(m_surface.size());
+    LoadResult sample = SampleKeeping(m_surface.size());
     if (sample)
         m_surface.SetPicture(sample.takePicture());
 
@@ -524,8 +531,9 @@ void Form1::keepReadingCorner() {
     if (picture && (picture->keptWidth() < std::min(picture->width(), corner.width) ||
                     picture->keptHeight() < std::min(picture->height(), corner.height))) {
         LoadResult result = m_picturePath.isEmpty()
-                                ? SamplePictureKeeping(corner)
-                                : LoadPictureKeeping(ToFilesystemPath(m_picturePath), corner);
+                                ? SampleKeeping(corner)
+                                : LoadBitmapFile(ToFilesystemPath(m_picturePath),
+                                                 PictureExtent::SurfaceCorner, corner);
         if (result)
             m_surface.SetPicture(result.takePicture());
         else
@@ -704,7 +712,8 @@ void Form1::File1_Click(const QString &name) {
 }
 
 bool Form1::loadPicture(const QString &path) {
-    LoadResult result = LoadPictureKeeping(ToFilesystemPath(path), m_surface.size());
+    LoadResult result =
+        LoadBitmapFile(ToFilesystemPath(path), PictureExtent::SurfaceCorner, m_surface.size());
     if (!result) {
         warn(QStringLiteral("Não foi possível carregar a imagem %1: %2.")
                  .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.reason())));

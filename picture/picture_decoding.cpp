@@ -36,25 +36,27 @@ std::optional<LoadFailure> DecodePicture(ByteSource &source, PixelSink &sink) {
     return DecodePicture(source, SniffPictureKind(source), sink);
 }
 
-LoadResult DecodePicture(ByteSource &source, PictureExtent extent) {
+LoadResult DecodePicture(ByteSource &source, PictureExtent extent, CornerSize corner) {
     const PictureKind kind = SniffPictureKind(source);
-    PictureBuilder builder(extent, kind);
+    PictureBuilder builder(extent, kind, corner);
     if (auto failure = DecodePicture(source, kind, builder))
         return std::move(*failure);
     return builder.take();
 }
 
-LoadResult DecodePicture(const std::uint8_t *data, std::size_t size, PictureExtent extent) {
+LoadResult DecodePicture(const std::uint8_t *data, std::size_t size, PictureExtent extent,
+                         CornerSize corner) {
     MemoryByteSource source(data, size);
-    return DecodePicture(source, extent);
+    return DecodePicture(source, extent, corner);
 }
 
-LoadResult LoadBitmapFile(const std::filesystem::path &path, PictureExtent extent) {
+LoadResult LoadBitmapFile(const std::filesystem::path &path, PictureExtent extent,
+                          CornerSize corner) {
     auto opened = InputFile::Open(path);
     if (auto *failure = std::get_if<FileFailure>(&opened))
         return {BitmapError::CannotOpen, std::move(failure->reason)};
     FileByteSource source(std::move(std::get<InputFile>(opened)));
-    return DecodePicture(source, extent);
+    return DecodePicture(source, extent, corner);
 }
 
 } // namespace velabrin

@@ -18,13 +18,17 @@ namespace velabrin {
 // PNG, GIF, JPEG and icons. Content of no kind it knows is refused with UnknownKindFailure.
 std::optional<LoadFailure> DecodePicture(ByteSource &source, PixelSink &sink);
 std::optional<LoadFailure> DecodePicture(ByteSource &source, PictureKind kind, PixelSink &sink);
-LoadResult DecodePicture(ByteSource &source, PictureExtent extent = PictureExtent::SurfaceCorner);
+// A surface's corner is the LCD's layout unless `corner` says the corner of another display.
+LoadResult DecodePicture(ByteSource &source, PictureExtent extent = PictureExtent::SurfaceCorner,
+                         CornerSize corner = kLayoutCorner);
 LoadResult DecodePicture(const std::uint8_t *data, std::size_t size,
-                         PictureExtent extent = PictureExtent::SurfaceCorner);
+                         PictureExtent extent = PictureExtent::SurfaceCorner,
+                         CornerSize corner = kLayoutCorner);
 
 // A file that cannot be opened (missing, a folder, a pipe, a device, no permission) gives
 // CannotOpen with the system's reason.
 LoadResult LoadBitmapFile(const std::filesystem::path &path,
-                          PictureExtent extent = PictureExtent::SurfaceCorner);
+                          PictureExtent extent = PictureExtent::SurfaceCorner,
+                          CornerSize corner = kLayoutCorner);
 
 } // namespace velabrin

@@ -16,7 +16,7 @@
 #include "picture_box.h"
 #include "picture_builder.h"
 #include "picture_decoding.h"
-#include "picture_loading.h"
+#include "sample_picture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -993,11 +993,13 @@ void MainWindowTest::theLcdAgainIsAsBefore() {
     window.click("Command4");
     ConversionRequest request;
     request.display = *DisplayNamed("epaper-400x300");
-    QCOMPARE(
-        window.form->codeText(),
-        QString::fromStdString(
-            Convert(request, SamplePictureKeeping(ReadingCorner(request.display, {})).takePicture())
-                .code));
+    QCOMPARE(window.form->codeText(),
+             QString::fromStdString(
+                 Convert(request, DecodePicture(SamplePicture().data(), SamplePicture().size(),
+                                                PictureExtent::SurfaceCorner,
+                                                ReadingCorner(request.display, {}))
+                                      .takePicture())
+                     .code));
     window.pickDisplay("lph7xxx");
     window.click("Command4");
     QCOMPARE(window.form->codeText(), Golden("sample_c.txt"));
