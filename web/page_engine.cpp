@@ -829,7 +829,13 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
 // velabrin-convert --decode --format raw; asked before the file is read, whatever its size.
 // A file's size comes as JavaScript's number, which holds any size a file can have whole.
 EMSCRIPTEN_KEEPALIVE int vb_raw_size_problem(double size) {
-    if (auto problem = RawBytesProblem(static_cast<std::uint64_t>(size), State().display))
+    // The LCD's own words name it, as velabrin-convert says them; another display's name its
+    // size in bytes.
+    const DisplayDescription &display = State().display;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(size);
+    if (auto problem = display.mapping == PictureMapping::SkippedRow
+                           ? RawBytesProblem(bytes)
+                           : RawBytesProblem(bytes, display))
         return Fail(*problem);
     return 1;
 }
