@@ -8,9 +8,12 @@
 #include "code_forms.h"
 #include "code_reader.h"
 #include "conversion_request.h"
+#include "display_catalog.h"
 #include "display_description.h"
 #include "display_layout.h"
+#include "display_mounting.h"
 #include "display_picture.h"
+#include "display_reading.h"
 #include "icon_decoder.h"
 #include "picture_builder.h"
 #include "picture_kind.h"
@@ -38,11 +41,78 @@ namespace {
 
 enum Purpose { kConversion = 0, kPreparation = 1 };
 enum DecodeOutcome { kDecoded = 0, kCodeProblem = 1, kSeveralPictures = 2, kUnknownName = 3 };
+// How the page draws a display's glass: the LCD's dark pixels on grey-green, an OLED's lit ones
+// on black, e-paper's ink on paper.
+enum Look { kLcdLook = 0, kOledLook = 1, kPaperLook = 2 };
+// What a view's pixel is: off, on (dark in a picture), or the picture row the LCD's layout skips.
+enum ViewPixel : std::uint8_t { kViewOff = 0, kViewOn = 1, kViewGap = 2 };
+
+// What engine.js reads from vb_layout, in this order: the display chosen, as mounted.
+struct PageLayout {
+    // The picture the conversion reads (ReadingCorner).
+    std::int32_t surfaceWidth = 0;
+    std::int32_t surfaceHeight = 0;
+    // Pictures drawn one column wider, as the help asks, are right too (the LCD's own layout).
+    std::int32_t drawnWidth = 0;
+    // The glass.
+    std::int32_t displayWidth = 0;
+    std::int32_t displayHeight = 0;
+    // The picture a preparation makes, before mounting (UprightSize).
+    std::int32_t uprightWidth = 0;
+    std::int32_t uprightHeight = 0;
+    // The picture row the layout skips, or -1 for a display read pixel for pixel.
+    std::int32_t skippedRow = -1;
+    std::int32_t look = kLcdLook;
+    std::int32_t codeSizeLimit = static_cast<std::int32_t>(kCodeSizeLimit);
+    // The longest side of a display given by its size.
+    std::int32_t largestSide = kLargestDisplaySide;
+};
+
+// A display as the page's controls name it, and as vb_decoded_display tells it: its place in
+// kDisplays, or -1 for one given by its size, with its sides and its ByteRun.
+struct PageDisplay {
+    std::int32_t index = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t run = 0;
+};
+
+PageLayout LayoutOf(const DisplayDescription &display, const Mounting &mounting) {
+    PageLayout layout;
+    const PictureSize reading = ReadingSize(display, mounting);
+    const PictureSize upright = UprightSize(display, mounting);
+    const bool skipsRow = display.mapping == PictureMapping::SkippedRow;
+    layout.surfaceWidth = reading.width;
+    layout.surfaceHeight = reading.height;
+    layout.drawnWidth = skipsRow ? kDrawnWidth : reading.width;
+    layout.displayWidth = display.width;
+    layout.displayHeight = display.height;
+    layout.uprightWidth = upright.width;
+    layout.uprightHeight = upright.height;
+    layout.skippedRow = skipsRow ? kSkippedRow : -1;
+    // The description says what a 1 bit shows but not what the glass is made of; the OLEDs'
+    // controllers are in their words.
+    const std::string_view word = display.word;
+    if (display.oneIsWhite)
+        layout.look = kPaperLook;
+    else if (word.rfind("ssd1306", 0) == 0 || word.rfind("sh1106", 0) == 0)
+        layout.look = kOledLook;
+    return layout;
+}
 
 struct Engine {
-    PictureSurface surface{kWhite};
+    DisplayDescription display = kLph7xxxDisplay;
+    Mounting mounting;
+    PageLayout layout = LayoutOf(kLph7xxxDisplay, Mounting{});
+    PictureSurface surface{kWhite, ReadingCorner(kLph7xxxDisplay, Mounting{})};
+    // What the last conversion sent the display chosen then.
     std::vector<std::uint8_t> displayBytes;
-    std::array<std::uint8_t, PictureSurface::Width * PictureSurface::Height * 4> surfaceRgba{};
+    DisplayDescription convertedDisplay = kLph7xxxDisplay;
+    std::vector<std::uint8_t> surfaceRgba;
+    // A view's pixels (ViewPixel), one byte each, rows from the top.
+    std::vector<std::uint8_t> view;
+    std::int32_t viewWidth = 0;
+    std::int32_t viewHeight = 0;
     std::string reason;
     std::vector<std::uint8_t> result;
     std::string names;
@@ -50,10 +120,14 @@ struct Engine {
 
     PrepareOptions prepare;
     std::vector<std::uint8_t> preparedBitmap;
+    // The last code read: the picture it stands for, upright, and the display it was read for.
     std::vector<std::uint8_t> decodedBitmap;
+    std::optional<DisplayPixels> decodedPicture;
+    DisplayDescription decodedDisplay = kLph7xxxDisplay;
+    PageDisplay decodedChoice;
 
     // The last picture read, upright, as the user knows it: the preview shows only its corner,
-    // the preparation turns it into 84 × 49.
+    // the preparation turns it into the display's picture.
     std::int64_t pictureWidth = 0;
     std::int64_t pictureHeight = 0;
 
@@ -91,21 +165,6 @@ PictureKind KindFromPage(int kind) {
                ? static_cast<PictureKind>(kind)
                : PictureKind::Unknown;
 }
-
-// What engine.js reads from vb_layout, in this order.
-struct PageLayout {
-    std::int32_t surfaceWidth = PictureSurface::Width;
-    std::int32_t surfaceHeight = PictureSurface::Height;
-    // Pictures drawn one column wider, as the help asks, are right too.
-    std::int32_t drawnWidth = kDrawnWidth;
-    std::int32_t displayWidth = kDisplayWidth;
-    std::int32_t displayHeight = kDisplayHeight;
-    std::int32_t bankCount = kBankCount;
-    std::int32_t bankRows = kBankRows;
-    std::int32_t bankColumns = kBankColumns;
-    std::int32_t skippedRow = kSkippedRow;
-    std::int32_t codeSizeLimit = static_cast<std::int32_t>(kCodeSizeLimit);
-};
 
 // The kinds our own decoders read in the page too, as in velabrin-convert: bitmaps, PNG (whose
 // 16-bit samples a browser rounds another way) and icons, which hold bitmaps and PNG. The
@@ -153,13 +212,80 @@ int Show(Picture picture) {
     return 1;
 }
 
+// The surface's corner for the display chosen, which every picture is decoded keeping.
+CornerSize Corner() {
+    return State().surface.size();
+}
+
+// A bitmap the engine wrote itself (the start-up picture, a prepared or a decoded one), shown as
+// a file of it would be.
+int ShowBitmap(const std::uint8_t *data, std::size_t size) {
+    MemoryByteSource source(data, size);
+    PictureBuilder builder(PictureExtent::SurfaceCorner, PictureKind::Bitmap, Corner());
+    if (auto failure = DecodeBitmap(source, builder))
+        return Fail(std::move(failure->reason));
+    return Show(builder.take());
+}
+
 // What --prepare writes, which then reaches the surface through the bitmap decoder, as the
 // command line converts a prepared file.
 int ShowPrepared(const DisplayPixels &pixels) {
     Engine &engine = State();
-    engine.preparedBitmap = EncodeDisplayBitmap(pixels);
-    LoadResult prepared = DecodeBitmap(engine.preparedBitmap.data(), engine.preparedBitmap.size());
-    return Show(prepared.takePicture());
+    engine.preparedBitmap = EncodePictureFor(engine.display, pixels);
+    return ShowBitmap(engine.preparedBitmap.data(), engine.preparedBitmap.size());
+}
+
+// The preparation's choices, for the display chosen as it is mounted.
+PrepareOptions Preparing() {
+    PrepareOptions options = State().prepare;
+    options.display = State().display;
+    options.mounting = State().mounting;
+    return options;
+}
+
+// A view of a display's pixels for the page to draw: the LCD's layout shows the row its picture
+// skips as a gap between the display rows around it.
+void SetView(const DisplayPixels &pixels, bool skipsRow) {
+    Engine &engine = State();
+    engine.viewWidth = pixels.width();
+    engine.viewHeight = pixels.height() + (skipsRow ? 1 : 0);
+    engine.view.assign(static_cast<std::size_t>(engine.viewWidth) *
+                           static_cast<std::size_t>(engine.viewHeight),
+                       kViewGap);
+    std::size_t at = 0;
+    for (int y = 0; y < engine.viewHeight; ++y) {
+        if (skipsRow && y == kSkippedRow) {
+            at += static_cast<std::size_t>(engine.viewWidth);
+            continue;
+        }
+        const int row = skipsRow && y > kSkippedRow ? y - 1 : y;
+        for (int x = 0; x < engine.viewWidth; ++x)
+            engine.view[at++] = pixels.dark(x, row) ? kViewOn : kViewOff;
+    }
+}
+
+PageDisplay ChoiceOf(const DisplayDescription &display) {
+    PageDisplay choice{-1, display.width, display.height, static_cast<std::int32_t>(display.run)};
+    if (*display.word != '\0')
+        for (std::size_t i = 0; i < kDisplays.size(); ++i)
+            if (std::string_view(kDisplays[i].word) == display.word)
+                choice.index = static_cast<std::int32_t>(i);
+    return choice;
+}
+
+const DisplayDescription *ListedDisplay(int index) {
+    return index >= 0 && index < static_cast<int>(kDisplays.size())
+               ? &kDisplays[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
+// The byte orders a display given by its size takes, in ByteRun's own order.
+constexpr std::array<ByteRun, 4> kRuns = {ByteRun::PageColumnsTopBit0, ByteRun::PageColumnsTopBit7,
+                                          ByteRun::RowsLeftmostBit7, ByteRun::RowsLeftmostBit0};
+
+ByteRun RunFromPage(int run) {
+    return run >= 0 && run < static_cast<int>(kRuns.size()) ? kRuns[static_cast<std::size_t>(run)]
+                                                            : kRuns.front();
 }
 
 // The form a page's choice names: its place in kFormChoices, whose order the page lists them in.
@@ -174,6 +300,14 @@ ConversionRequest RequestForForm(int form) {
     ConversionRequest request;
     request.form = choice.form;
     request.language = choice.language;
+    return request;
+}
+
+// The request for the display chosen, as mounted.
+ConversionRequest RequestForDisplay(int form) {
+    ConversionRequest request = RequestForForm(form);
+    request.display = State().display;
+    request.mounting = State().mounting;
     return request;
 }
 
@@ -250,10 +384,103 @@ EMSCRIPTEN_KEEPALIVE int vb_kind(const std::uint8_t *data, std::size_t size) {
     return static_cast<int>(SniffPictureKind(source));
 }
 
-// The display's layout from the core's own numbers, so that the page types none of them again.
+// The display's layout from the core's own numbers, so that the page types none of them again;
+// it changes with vb_set_display.
 EMSCRIPTEN_KEEPALIVE const PageLayout *vb_layout() {
-    static const PageLayout layout;
-    return &layout;
+    return &State().layout;
+}
+
+// The displays as the core lists them, the program's own LCD first.
+EMSCRIPTEN_KEEPALIVE int vb_display_count() {
+    return static_cast<int>(kDisplays.size());
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_display_word(int index) {
+    const DisplayDescription *display = ListedDisplay(index);
+    return display ? display->word : "";
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_display_title(int index) {
+    static std::string title;
+    const DisplayDescription *display = ListedDisplay(index);
+    title = display ? DisplayTitle(*display) : std::string();
+    return title.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int vb_display_width(int index) {
+    const DisplayDescription *display = ListedDisplay(index);
+    return display ? display->width : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vb_display_height(int index) {
+    const DisplayDescription *display = ListedDisplay(index);
+    return display ? display->height : 0;
+}
+
+// The display set, as comments and lists name it.
+EMSCRIPTEN_KEEPALIVE const char *vb_chosen_title() {
+    static std::string title;
+    title = DisplayTitle(State().display);
+    return title.c_str();
+}
+
+// The byte orders of a display given by its size, in the core's words.
+EMSCRIPTEN_KEEPALIVE int vb_run_count() {
+    return static_cast<int>(kRuns.size());
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_run_phrase(int run) {
+    static std::string phrase;
+    phrase = RunPhrase(RunFromPage(run));
+    return phrase.c_str();
+}
+
+// The display every later conversion, preparation and reading is for: kDisplays[index], or for
+// index -1 one of width × height in the byte order `run`; mounted as given. The surface takes
+// the display's corner at once; the page reads its picture again to fill it. 0 with the reason
+// when a display given by its size cannot be.
+EMSCRIPTEN_KEEPALIVE int vb_set_display(int index, int width, int height, int run, int rotation,
+                                        int flipHorizontal, int flipVertical) {
+    Engine &engine = State();
+    DisplayDescription display = kLph7xxxDisplay;
+    if (const DisplayDescription *listed = ListedDisplay(index)) {
+        display = *listed;
+    } else {
+        SizedDisplay sized = DisplayOfSize(width, height, RunFromPage(run));
+        if (!sized.display)
+            return Fail(std::move(sized.problem));
+        display = *sized.display;
+    }
+    engine.display = display;
+    engine.mounting =
+        Mounting{IsRotation(rotation) ? rotation : 0, flipHorizontal != 0, flipVertical != 0};
+    engine.layout = LayoutOf(engine.display, engine.mounting);
+    engine.surface.setSize(ReadingCorner(engine.display, engine.mounting));
+    return 1;
+}
+
+// Why the display kDisplays[index] (a display given by its size for -1) cannot be mounted
+// turned by `rotation`, or 1 when it can.
+EMSCRIPTEN_KEEPALIVE int vb_rotation_problem(int index, int rotation) {
+    ConversionRequest request;
+    if (const DisplayDescription *listed = ListedDisplay(index))
+        request.display = *listed;
+    else
+        request.display.mapping = PictureMapping::OneToOne;
+    request.mounting.rotation = rotation;
+    if (auto problem = CheckRequest(request))
+        return Fail(RequestProblemText(request, *problem));
+    return 1;
+}
+
+// Why the form cannot be written for the display chosen, or 1 when it can; with "image only"
+// as chosen where it applies to the form.
+EMSCRIPTEN_KEEPALIVE int vb_form_problem(int form, int imageOnly) {
+    ConversionRequest request = RequestForForm(form);
+    request.imageOnly = imageOnly != 0;
+    // Image only waits for a form it applies to, and the page does not ask for it there.
+    if (CheckRequest(request))
+        request.imageOnly = false;
+    request.display = State().display;
+    request.mounting = State().mounting;
+    if (auto problem = CheckRequest(request))
+        return Fail(RequestProblemText(request, *problem));
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char *vb_code_too_large_reason() {
@@ -268,21 +495,23 @@ EMSCRIPTEN_KEEPALIVE int vb_decodes_itself(int kind) {
 // reading back.
 EMSCRIPTEN_KEEPALIVE int vb_why_unknown(const char *data, std::size_t size) {
     std::string reason = kUnknownKindReason;
-    if (size <= kCodeSizeLimit && ReadCode(Text(data, size)).problem != CodeReading::Problem::Code)
+    const std::string_view text = Text(data, size);
+    if (size <= kCodeSizeLimit &&
+        ReadCode(text, std::nullopt, DisplayNamedInCode(text).value_or(State().display)).problem !=
+            CodeReading::Problem::Code)
         reason += "; é código do Velabrin: para ler a imagem dele, use Ler código";
     return Fail(std::move(reason));
 }
 
 EMSCRIPTEN_KEEPALIVE int vb_load_sample() {
-    LoadResult loaded = DecodeBitmap(SamplePicture().data(), SamplePicture().size());
-    return Show(loaded.takePicture());
+    return ShowBitmap(SamplePicture().data(), SamplePicture().size());
 }
 
 // A picture of a kind the engine decodes itself, as velabrin-convert converts it.
 EMSCRIPTEN_KEEPALIVE int vb_load_picture(const std::uint8_t *data, std::size_t size) {
     MemoryByteSource source(data, size);
     const PictureKind kind = SniffPictureKind(source);
-    PictureBuilder builder(PictureExtent::SurfaceCorner, kind);
+    PictureBuilder builder(PictureExtent::SurfaceCorner, kind, Corner());
     if (auto failure = DecodeItself(source, kind, builder))
         return Fail(std::move(failure->reason));
     Picture picture = builder.take();
@@ -290,17 +519,21 @@ EMSCRIPTEN_KEEPALIVE int vb_load_picture(const std::uint8_t *data, std::size_t s
     return Show(std::move(picture));
 }
 
-EMSCRIPTEN_KEEPALIVE void vb_set_prepare(int fill, int threshold) {
-    State().prepare =
-        PrepareOptions{fill != 0, threshold < 0 ? std::nullopt : std::optional<int>(threshold)};
+// `dithering` in the order of Dithering, for a picture without a threshold.
+EMSCRIPTEN_KEEPALIVE void vb_set_prepare(int fill, int threshold, int dithering) {
+    PrepareOptions &prepare = State().prepare;
+    prepare.fill = fill != 0;
+    prepare.threshold = threshold < 0 ? std::nullopt : std::optional<int>(threshold);
+    prepare.dithering = dithering == 1   ? Dithering::Bayer
+                        : dithering == 2 ? Dithering::Atkinson
+                                         : Dithering::FloydSteinberg;
 }
 
 // A picture of a kind the engine decodes itself, as velabrin-convert --prepare prepares it.
 EMSCRIPTEN_KEEPALIVE int vb_prepare_picture(const std::uint8_t *data, std::size_t size) {
-    Engine &engine = State();
     MemoryByteSource source(data, size);
     const PictureKind kind = SniffPictureKind(source);
-    PicturePreparation preparation(engine.prepare, kind);
+    PicturePreparation preparation(Preparing(), kind);
     if (auto failure = DecodeItself(source, kind, preparation))
         return Fail(std::move(failure->reason));
     // Our decoders of these kinds turn no picture: its stored size is the one it is seen at.
@@ -340,9 +573,9 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
         return Fail(std::move(failure->reason));
     PixelSink *sink = nullptr;
     if (purpose == kPreparation)
-        sink = &engine.preparation.emplace(engine.prepare, pictureKind);
+        sink = &engine.preparation.emplace(Preparing(), pictureKind);
     else
-        sink = &engine.builder.emplace(PictureExtent::SurfaceCorner, pictureKind);
+        sink = &engine.builder.emplace(PictureExtent::SurfaceCorner, pictureKind, Corner());
     // The conversion reads a picture as stored, the preparation as it is meant to be seen.
     const Orientation turn = purpose == kPreparation && orientation >= 1 && orientation <= 8
                                  ? static_cast<Orientation>(orientation)
@@ -466,7 +699,7 @@ EMSCRIPTEN_KEEPALIVE int vb_control_problem(int control, int form, int imageOnly
 EMSCRIPTEN_KEEPALIVE int vb_convert(int form, int base, int invert, int imageOnly, int pageSafe,
                                     int lf, const char *name, std::size_t nameSize) {
     Engine &engine = State();
-    ConversionRequest request = RequestForForm(form);
+    ConversionRequest request = RequestForDisplay(form);
     request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
     request.invert = invert != 0;
     request.imageOnly = imageOnly != 0;
@@ -477,15 +710,20 @@ EMSCRIPTEN_KEEPALIVE int vb_convert(int form, int base, int invert, int imageOnl
         return Fail(RequestProblemText(request, *problem));
     Conversion conversion = Convert(request, engine.surface);
     engine.displayBytes = std::move(conversion.bytes);
+    engine.convertedDisplay = engine.display;
     SetResult(std::move(conversion.code));
     return 1;
 }
 
+// The surface's pixels, its size (the layout's surfaceWidth × surfaceHeight) as RGBA.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_surface_rgba() {
     Engine &engine = State();
+    const CornerSize size = engine.surface.size();
+    engine.surfaceRgba.resize(static_cast<std::size_t>(size.width) *
+                              static_cast<std::size_t>(size.height) * 4);
     std::size_t at = 0;
-    for (std::int32_t y = 0; y < PictureSurface::Height; ++y) {
-        for (std::int32_t x = 0; x < PictureSurface::Width; ++x) {
+    for (std::int32_t y = 0; y < size.height; ++y) {
+        for (std::int32_t x = 0; x < size.width; ++x) {
             const PixelColor color = engine.surface.Point(x, y);
             engine.surfaceRgba[at++] = static_cast<std::uint8_t>(color & 0xFF);
             engine.surfaceRgba[at++] = static_cast<std::uint8_t>((color >> 8) & 0xFF);
@@ -496,18 +734,54 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_surface_rgba() {
     return engine.surfaceRgba.data();
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_display_bytes() {
+// What the glass shows for the last conversion, as the controller draws it (mounted as it
+// was), for vb_view_pixels: a pixel on is lit, or dark on an LCD or e-paper.
+EMSCRIPTEN_KEEPALIVE void vb_glass_view() {
     Engine &engine = State();
-    engine.displayBytes.resize(kBankCount * kBankColumns);
-    return engine.displayBytes.data();
+    const DisplayDescription &display = engine.convertedDisplay;
+    std::optional<DisplayPixels> glass = DisplayFromBytes(display, engine.displayBytes, false);
+    if (!glass)
+        glass.emplace(display.width, display.height);
+    SetView(*glass, display.mapping == PictureMapping::SkippedRow);
+}
+
+// The picture the last code read stands for, as the bitmap that vb_decode gave holds it: dark
+// pixels on, and for the LCD's layout its skipped row as a gap.
+EMSCRIPTEN_KEEPALIVE void vb_decoded_view() {
+    Engine &engine = State();
+    if (!engine.decodedPicture) {
+        engine.view.clear();
+        engine.viewWidth = engine.viewHeight = 0;
+        return;
+    }
+    SetView(*engine.decodedPicture, engine.decodedDisplay.mapping == PictureMapping::SkippedRow);
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_view_pixels() {
+    return State().view.data();
+}
+EMSCRIPTEN_KEEPALIVE int vb_view_width() {
+    return State().viewWidth;
+}
+EMSCRIPTEN_KEEPALIVE int vb_view_height() {
+    return State().viewHeight;
+}
+
+// The display the last code read was read for, which the code's comment may name.
+EMSCRIPTEN_KEEPALIVE const PageDisplay *vb_decoded_display() {
+    return &State().decodedChoice;
 }
 
 namespace {
-// The picture that bytes read back stand for, as --decode writes it, in the result.
-int Decoded(std::vector<std::uint8_t> bytes, bool invert) {
+// The picture that bytes read back stand for, as --decode writes it, in the result: upright, as
+// the display chosen is mounted.
+int Decoded(const DisplayDescription &display, const std::vector<std::uint8_t> &bytes,
+            bool invert) {
     Engine &engine = State();
-    engine.decodedBitmap = EncodeDisplayBitmap(*DisplayFromBytes(bytes, invert));
-    engine.displayBytes = std::move(bytes);
+    engine.decodedDisplay = display;
+    engine.decodedChoice = ChoiceOf(display);
+    engine.decodedPicture = Unmount(*DisplayFromBytes(display, bytes, invert), engine.mounting);
+    engine.decodedBitmap = EncodePictureFor(display, *engine.decodedPicture);
     SetResult(engine.decodedBitmap);
     return kDecoded;
 }
@@ -522,8 +796,11 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
         Fail(kCodeTooLargeReason);
         return kCodeProblem;
     }
-    const CodeReading reading = nameSize > 0 ? ReadCode(Text(text, size), Text(name, nameSize))
-                                             : ReadCode(Text(text, size));
+    const std::string_view code = Text(text, size);
+    // Code written for another display than the LCD names it, as --decode's options.
+    const DisplayDescription display = DisplayNamedInCode(code).value_or(engine.display);
+    const CodeReading reading =
+        ReadCode(code, nameSize > 0 ? std::optional(Text(name, nameSize)) : std::nullopt, display);
     switch (reading.problem) {
     case CodeReading::Problem::None:
         break;
@@ -545,14 +822,20 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
         Fail(reading.reason);
         return kUnknownName;
     }
-    return Decoded(reading.bytes, invert != 0);
+    return Decoded(display, reading.bytes, invert != 0);
 }
 
 // Raw bytes carry no sign of what they are, so their size is all there is to check, as for
 // velabrin-convert --decode --format raw; asked before the file is read, whatever its size.
 // A file's size comes as JavaScript's number, which holds any size a file can have whole.
 EMSCRIPTEN_KEEPALIVE int vb_raw_size_problem(double size) {
-    if (auto problem = RawBytesProblem(static_cast<std::uint64_t>(size)))
+    // The LCD's own words name it, as velabrin-convert says them; another display's name its
+    // size in bytes.
+    const DisplayDescription &display = State().display;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(size);
+    if (auto problem = display.mapping == PictureMapping::SkippedRow
+                           ? RawBytesProblem(bytes)
+                           : RawBytesProblem(bytes, display))
         return Fail(*problem);
     return 1;
 }
@@ -563,14 +846,14 @@ EMSCRIPTEN_KEEPALIVE int vb_decode_raw(const std::uint8_t *data, std::size_t siz
     engine.names.clear();
     if (vb_raw_size_problem(static_cast<double>(size)) == 0)
         return kCodeProblem;
-    return Decoded(std::vector<std::uint8_t>(data, data + size), invert != 0);
+    return Decoded(engine.display, std::vector<std::uint8_t>(data, data + size), invert != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE int vb_decoded_picture() {
     Engine &engine = State();
     if (engine.decodedBitmap.empty())
         return Fail("nenhum código foi lido");
-    return vb_load_picture(engine.decodedBitmap.data(), engine.decodedBitmap.size());
+    return ShowBitmap(engine.decodedBitmap.data(), engine.decodedBitmap.size());
 }
 
 } // extern "C"

@@ -86,17 +86,23 @@ def with_exif_orientation(jpeg, orientation, big_endian=False, long_value=False)
     return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
 
 
-def busy_dark(x, y):
-    """Noise on the left, a checker on the right, a frame: every bank and column differs."""
-    if x in (0, WIDTH - 1) or y in (0, HEIGHT - 1):
-        return True
-    if x >= 56:
-        return (x + y) % 2 == 0
-    seed = (x * 73856093) ^ (y * 19349663) ^ 0x5BD1E995
-    for _ in range(2):
-        seed = ((seed ^ (seed >> 15)) * 0x2C1B3C6D) & 0xFFFFFFFF
-        seed ^= seed >> 12
-    return seed & 1 == 1
+def busy_dark_of(width, height):
+    """Noise on the left, a checker on the right third, a frame: every bank and column differs,
+    and the picture is the same no way round."""
+    def dark(x, y):
+        if x in (0, width - 1) or y in (0, height - 1):
+            return True
+        if x >= width * 2 // 3:
+            return (x + y) % 2 == 0
+        seed = (x * 73856093) ^ (y * 19349663) ^ 0x5BD1E995
+        for _ in range(2):
+            seed = ((seed ^ (seed >> 15)) * 0x2C1B3C6D) & 0xFFFFFFFF
+            seed ^= seed >> 12
+        return seed & 1 == 1
+    return dark
+
+
+busy_dark = busy_dark_of(WIDTH, HEIGHT)
 
 
 def blocky_dark(x, y):
@@ -181,6 +187,11 @@ class Fixtures:
                                         bmp_1bit(WIDTH, HEIGHT, busy_dark, top_down=True))
         self.blocky = self.write("blocos.bmp", bmp_1bit(WIDTH, HEIGHT, blocky_dark))
         self.large_bmp = self.write("ruido_120x70.bmp", bmp_1bit(120, 70, busy_dark))
+        # Pictures of other displays' sizes: an OLED's, the LCD's read pixel for pixel and turned
+        # a quarter, and a display given by its size whose rows end inside a byte.
+        self.oled = self.write("ruido_128x64.bmp", bmp_1bit(128, 64, busy_dark_of(128, 64)))
+        self.quarter = self.write("ruido_48x84.bmp", bmp_1bit(48, 84, busy_dark_of(48, 84)))
+        self.sized = self.write("ruido_100x50.bmp", bmp_1bit(100, 50, busy_dark_of(100, 50)))
         # Headers that declare more pixels than the browser may be asked to decode; the data
         # behind them are a token.
         self.huge_png = self.write("enorme.png", b"\x89PNG\r\n\x1a\n" + b"".join([

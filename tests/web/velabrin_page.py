@@ -291,6 +291,42 @@ class Page:
             Select(self.el("formato")).select_by_value(word)
             self.dirty = True
 
+    def choose_display(self, word="lph7xxx", size=None, run=0, rotation=0,
+                       flip_horizontal=False, flip_vertical=False):
+        """#display set to the display --display calls word, or, given size (width, height), to
+        one given by its size in #ordem's byte order run; mounted turned by rotation and
+        mirrored as asked. Waits until the page has taken it."""
+        chooser = Select(self.el("display"))
+        wanted = "tamanho" if size is not None else word
+        if chooser.first_selected_option.get_attribute("value") != wanted:
+            chooser.select_by_value(wanted)
+            self.dirty = True
+        if size is not None:
+            self.type_into("largura", str(size[0]))
+            self.type_into("altura", str(size[1]))
+            order = Select(self.el("ordem"))
+            if order.first_selected_option.get_attribute("value") != str(run):
+                order.select_by_value(str(run))
+                self.dirty = True
+        turn = "rotacao-%d" % rotation
+        if not self.el(turn).is_selected():
+            self.click(turn)
+            self.dirty = True
+        self.set_checked("espelhar-horizontal", flip_horizontal)
+        self.set_checked("espelhar-vertical", flip_vertical)
+        self.settle()
+        self.dirty = False
+
+    def view_pixels(self, element_id):
+        """(width, height, [[r, g, b, a] per pixel, rows from the top]) of a canvas."""
+        return self.js("""
+            const c = document.getElementById(arguments[0]);
+            const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const pixels = [];
+            for (let at = 0; at < data.length; at += 4)
+                pixels.push([data[at], data[at + 1], data[at + 2], data[at + 3]]);
+            return [c.width, c.height, pixels];""", element_id)
+
     def set_options(self, asm=False, decimal=False, invert=False, image_only=False,
                     page_safe=False, name="", lf=False, form=None):
         """Brings every code option to the wanted state, clicking only what must change, in an

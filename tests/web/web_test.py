@@ -863,6 +863,224 @@ class PrepareTest(PageTest):
             self.page.open()
 
 
+# The displays the page is tried on: label, the page's choice (Page.choose_display's arguments),
+# velabrin-convert's options for it, and the fixture of the picture's size.
+DISPLAYS = [
+    ("OLED SSD1306 128 × 64", {"word": "ssd1306-128x64"}, ["--display", "ssd1306-128x64"],
+     "oled"),
+    ("OLED SSD1306 girado 180°", {"word": "ssd1306-128x64", "rotation": 180},
+     ["--display", "ssd1306-128x64", "--rotate", "180"], "oled"),
+    ("OLED 128 × 32 espelhado nos dois sentidos",
+     {"word": "ssd1306-128x32", "flip_horizontal": True, "flip_vertical": True},
+     ["--display", "ssd1306-128x32", "--flip", "horizontal", "--flip", "vertical"], "oled"),
+    ("PCD8544 pixel a pixel girado 90°", {"word": "pcd8544", "rotation": 90},
+     ["--display", "pcd8544", "--rotate", "90"], "quarter"),
+    ("LCD girado 180°, sem a linha 8", {"rotation": 180}, ["--rotate", "180"], "busy"),
+    ("ST7920 em linhas de palavras de 16 bits", {"word": "st7920-128x64"},
+     ["--display", "st7920-128x64"], "oled"),
+    ("e-paper 122 × 250 com uma imagem menor", {"word": "epaper-122x250"},
+     ["--display", "epaper-122x250"], "oled"),
+    ("100 × 50 em linhas, bit 0 à esquerda", {"size": (100, 50), "run": 3},
+     ["--size", "100x50", "--bytes", "horizontal", "--bit-order", "lsb"], "sized"),
+]
+
+
+class DisplayTest(PageTest):
+    """Every display, mounted any way, converted, drawn, refused and read back as the command
+    line does it."""
+
+    def tearDown(self):
+        self.page.choose_display()
+        self.page.set_options()
+        super().tearDown()
+
+    def test_each_display_writes_what_the_command_line_writes(self):
+        for label, choice, flags, picture in DISPLAYS:
+            path = getattr(self.fx, picture)
+            # Every form for the first display, the tables and an array for the others.
+            forms = list(FORM_EXTENSIONS) if label == DISPLAYS[0][0] else ["c", "stdint"]
+            self.page.choose_display(**choice)
+            self.page.load_picture(path)
+            for form in forms:
+                with self.subTest(case=label, form=form):
+                    self.page.set_options(form=form)
+                    self.page.convert()
+                    expected = self.cli.run(flags + ["--format", form, path])
+                    if form == "raw":
+                        name, data = self.page.download("baixar")
+                        self.assertSameBytes(expected, data, "the file #baixar saved (%s)" % name)
+                    else:
+                        self.check_code(expected, ways=("copiar",))
+        with self.subTest(case="o nome do arquivo baixado diz o display"):
+            self.page.choose_display(word="ssd1306-128x64")
+            self.page.load_picture(self.fx.oled)
+            self.page.set_options(form="stdint")
+            self.page.convert()
+            name, _ = self.page.download("baixar")
+            self.assertEqual(name, "ruido_128x64_ssd1306-128x64.h", "name of the file #baixar saved")
+
+    def test_the_glass_is_drawn_at_the_displays_size_as_the_preview_shows_it(self):
+        # --preview prints the glass as its controller draws it, '#' for a pixel on; the page's
+        # view must light the same pixels, in one colour for on and another for off, and show
+        # the LCD's skipped row 8 as a transparent gap.
+        for label, choice, flags, picture in DISPLAYS:
+            path = getattr(self.fx, picture)
+            with self.subTest(case=label):
+                self.page.choose_display(**choice)
+                self.page.load_picture(path)
+                preview = self.cli.run(flags + ["--preview", path]).decode().splitlines()
+                width, height, pixels = self.page.view_pixels("lcd")
+                gap = "size" not in choice and "word" not in choice  # the LCD's own layout
+                self.assertEqual((width, height), (len(preview[0]), len(preview) + (1 if gap else 0)),
+                                 "#lcd's size")
+                seen = {}
+                for y in range(height):
+                    if gap and y == 8:
+                        self.assertEqual({pixels[y * width + x][3] for x in range(width)}, {0},
+                                         "#lcd's row 8 is transparent")
+                        continue
+                    row = preview[y - 1 if gap and y > 8 else y]
+                    for x in range(width):
+                        seen.setdefault(row[x], set()).add(tuple(pixels[y * width + x]))
+                self.assertEqual(set(seen), {"#", "."}, "--preview's pixels")
+                self.assertEqual([len(colours) for colours in seen.values()], [1] * len(seen),
+                                 "#lcd shows each of --preview's pixels in one colour: %r" % seen)
+                self.assertNotEqual(seen["#"], seen["."], "#lcd's on and off pixels differ")
+
+    def test_a_refused_combination_disables_its_control_with_the_reason(self):
+        turn = "90° e 270°: a imagem de 85 × 49 do LCD não gira de lado: escolha o LCD com imagem " \
+               "pixel a pixel."
+        long_tables = "Assembler PIC (RETLW): as tabelas deste display passam de 256 valores, o " \
+                      "que o W alcança."
+        no_framebuf = "MicroPython (framebuf): o framebuf não tem o formato deste display."
+        cases = [  # label, display, code options, {disabled control: None}, #rotacao-motivo,
+                   # #formato-motivo
+            ("LCD: não gira de lado", {}, {}, {"rotacao-90", "rotacao-270"}, turn, ""),
+            ("PCD8544 pixel a pixel gira", {"word": "pcd8544"}, {}, set(), "", ""),
+            ("e-paper 400 × 300: tabelas longas demais em Assembler",
+             {"word": "epaper-400x300"}, {}, {"formato:asm"}, "", long_tables),
+            ("e-paper 400 × 300: só os valores cabem", {"word": "epaper-400x300"},
+             {"image_only": True}, set(), "", ""),
+            ("bit 7 em cima: sem framebuf", {"size": (64, 32), "run": 1}, {}, {"formato:micropython"},
+             "", no_framebuf),
+        ]
+        ids = ["rotacao-0", "rotacao-90", "rotacao-180", "rotacao-270"]
+        for label, display, options, disabled, turn_reason, form_reason in cases:
+            with self.subTest(case=label):
+                self.page.choose_display(**display)
+                self.page.set_options(**options)
+                self.page.settle()
+                for element_id in ids:
+                    self.assertEqual(self.page.el(element_id).is_enabled(),
+                                     element_id not in disabled, "#%s enabled" % element_id)
+                offered = {option.get_attribute("value"): option.is_enabled()
+                           for option in Select(self.page.el("formato")).options}
+                self.assertEqual({"formato:" + word for word, on in offered.items() if not on},
+                                 {control for control in disabled if control.startswith("formato:")},
+                                 "#formato's forms refused")
+                self.assertEqual(self.page.text_of("rotacao-motivo"), turn_reason, "#rotacao-motivo")
+                self.assertEqual(self.page.text_of("formato-motivo"), form_reason, "#formato-motivo")
+        with self.subTest(case="um lado grande demais"):
+            self.page.load_picture(self.fx.busy)
+            self.page.convert()
+            self.page.choose_display(size=(801, 10))
+            self.assertEqual(self.page.text_of("tamanho-problema"),
+                             "cada lado vai de 1 a 800 pixels", "#tamanho-problema")
+            for button in ("copiar", "baixar"):
+                self.assertFalse(self.page.el(button).is_enabled(),
+                                 "#%s enabled while the display cannot be" % button)
+
+    def test_code_for_a_display_reads_back_and_chooses_it(self):
+        # The comment of code for another display than the LCD names it: pasted on the LCD's
+        # page, it is read for that display, which the page goes over to.
+        code = self.fx.write("oled.h", self.cli.run(
+            ["--display", "ssd1306-128x64", "--format", "stdint", self.fx.oled]))
+        with open(code, "rb") as f:
+            self.page.set_checked("inverter", False)
+            self.page.write_clipboard_text(f.read().decode())
+        self.page.paste_into("codigo-lido")
+        self.page.act("#ler-codigo", lambda: self.page.click("ler-codigo"), settle=True)
+        self.assertEqual(self.page.el("display").get_property("value"), "ssd1306-128x64",
+                         "#display after reading (#motivo: %r)" % self.page.reason())
+        expected = self.cli.output_file(["--decode", "--display", "ssd1306-128x64", code])
+        name, data = self.page.download("baixar-bmp")
+        self.assertSameBytes(expected, data, "the bitmap #baixar-bmp saved")
+
+    def test_raw_bytes_of_a_turned_display_read_back_upright(self):
+        flags = ["--display", "ssd1306-128x64", "--rotate", "180"]
+        path = self.fx.write("oled_girado.bin", self.cli.run(
+            flags + ["--format", "raw", self.fx.oled]))
+        self.page.choose_display(word="ssd1306-128x64", rotation=180)
+        self.page.set_checked("inverter", False)
+        self.page.load_picture(path, input_id="arquivo-codigo")
+        with self.subTest(case="a imagem lida"):
+            name, data = self.page.download("baixar-bmp")
+            self.assertSameBytes(self.cli.output_file(flags + ["--decode", "--format", "raw", path]),
+                                 data, "the bitmap #baixar-bmp saved")
+        with self.subTest(case="convertida de novo, os mesmos bytes"):
+            self.page.act("#usar-imagem", lambda: self.page.click("usar-imagem"))
+            self.page.set_options(form="raw")
+            self.page.convert()
+            with open(path, "rb") as f:
+                self.assertSameBytes(f.read(), self.page.download("baixar")[1],
+                                     "the bytes of the picture read back")
+        for label, size in (("um byte a menos", 1023), ("um byte a mais", 1025)):
+            with self.subTest(case=label):
+                wrong = self.fx.write("oled_%d.bin" % size, bytes(size))
+                _, reason = self.cli.failure(
+                    flags + ["--decode", "--format", "raw", "-o", self.fx.path("nada.bmp"), wrong],
+                    wrong)
+                self.page.load_picture(wrong, input_id="arquivo-codigo")
+                self.assertEqual(self.page.message(), os.path.basename(wrong) + ": " + reason,
+                                 "#mensagem")
+
+    def test_a_picture_prepared_for_a_display_with_each_dithering(self):
+        photo = os.path.join(self.cli.root, "tests", "data", "prepare_photo.jpg")
+        oled = ({"word": "ssd1306-128x64"}, ["--display", "ssd1306-128x64"])
+        steps = [  # label, (the page's display, its options), framing, tones, --prepare's options,
+                   # the prepared bitmap's name
+            ("OLED, ajustar, Floyd–Steinberg", oled, "ajustar", "difusao", [],
+             "prepare_photo_128x64.bmp"),
+            ("OLED, preencher, Bayer", oled, "preencher", "bayer", ["--fill", "--dither", "bayer"],
+             "prepare_photo_128x64.bmp"),
+            ("OLED, ajustar, Atkinson", oled, "ajustar", "atkinson", ["--dither", "atkinson"],
+             "prepare_photo_128x64.bmp"),
+            ("LCD, Bayer", ({}, []), "ajustar", "bayer", ["--dither", "bayer"],
+             "prepare_photo_84x49.bmp"),
+            ("PCD8544 girado 270°, Atkinson",
+             ({"word": "pcd8544", "rotation": 270}, ["--display", "pcd8544", "--rotate", "270"]),
+             "ajustar", "atkinson", ["--dither", "atkinson"], "prepare_photo_48x84.bmp"),
+        ]
+
+        def choose(element_id):
+            if not self.page.el(element_id).is_selected():
+                self.page.act("#" + element_id, lambda: self.page.click(element_id), settle=True)
+
+        try:
+            self.page.set_checked("preparar", True)
+            for number, (label, (choice, display), framing, tones, prepare, file_name) in \
+                    enumerate(steps):
+                with self.subTest(case=label):
+                    self.page.choose_display(**choice)
+                    choose(framing)
+                    choose(tones)
+                    self.page.load_picture(photo)
+                    expected = self.cli.output_file(["--prepare"] + display + prepare + [photo])
+                    name, got = self.page.download("baixar-preparada")
+                    self.assertSameBytes(expected, got,
+                                         "the bitmap #baixar-preparada saved (%s)" % name)
+                    self.assertEqual(name, file_name, "name of the file #baixar-preparada saved")
+                    prepared = self.fx.write("preparada_display_%d.bmp" % number, expected)
+                    self.page.set_options()
+                    self.page.convert()
+                    self.assertSameText(self.cli.run(display + [prepared]),
+                                        self.page.copy(), "the code of the prepared picture")
+        finally:
+            self.page.set_checked("preparar", False)
+            choose("ajustar")
+            choose("difusao")
+
+
 class LayoutTest(PageTest):
     def test_screenshots_light_dark_wide_narrow(self):
         os.makedirs(ARGUMENTS.screenshots, exist_ok=True)
@@ -1020,8 +1238,8 @@ class NetworkTest(PageTest):
         self.assertEqual(strays, [], "requests other than the page itself")
 
 
-ORDER = (CodeTest, FormTest, PictureSizeTest, PngTest, LoadFailureTest, DecodeTest, PrepareTest, LayoutTest,
-         NetworkTest)
+ORDER = (CodeTest, FormTest, PictureSizeTest, PngTest, LoadFailureTest, DecodeTest, PrepareTest,
+         DisplayTest, LayoutTest, NetworkTest)
 
 
 def load_tests(loader, standard_tests, pattern):

@@ -8,21 +8,42 @@ const PURPOSE_PREPARATION = 1;
 const DECODE_OUTCOMES = Object.freeze({ decoded: 0, code: 1, severalPictures: 2, unknownName: 3 });
 // The code controls that apply to some forms only, as vb_control_problem numbers them.
 const PAGE_CONTROLS = Object.freeze({ imageOnly: 0, pageSafe: 1, name: 2, decimal: 3, lineEnds: 4 });
+// How a preparation turns grey into black and white without a threshold, as vb_set_prepare
+// numbers them.
+const DITHERINGS = Object.freeze({ floydSteinberg: 0, bayer: 1, atkinson: 2 });
+// How the page draws the glass, as vb_layout's look says.
+const LOOKS = Object.freeze({ lcd: 0, oled: 1, paper: 2 });
+// What each pixel of a view is, as vb_view_pixels gives them.
+const VIEW_PIXELS = Object.freeze({ off: 0, on: 1, gap: 2 });
+// The display given by its size rather than by name, in the page's display choice.
+const SIZED_DISPLAY = -1;
 
 const utf8Encoder = new TextEncoder();
 const utf8Decoder = new TextDecoder('utf-8');
 
 // The fields of vb_layout's PageLayout, 32-bit each, in their order.
 const LAYOUT_FIELDS = ['surfaceWidth', 'surfaceHeight', 'drawnWidth', 'displayWidth', 'displayHeight',
-                       'bankCount', 'bankRows', 'bankColumns', 'skippedRow', 'codeSizeLimit'];
+                       'uprightWidth', 'uprightHeight', 'skippedRow', 'look', 'codeSizeLimit',
+                       'largestSide'];
+// The fields of vb_decoded_display's PageDisplay.
+const DISPLAY_FIELDS = ['index', 'width', 'height', 'run'];
 
 class VelabrinEngine {
     constructor(module) {
         this.module = module;
-        // The display's numbers as the core states them, read once.
-        const at = VelabrinEngine.address(module._vb_layout()) / 4;
-        const numbers = new Int32Array(module.HEAPU8.buffer).subarray(at, at + LAYOUT_FIELDS.length);
-        this.layout = Object.freeze(Object.fromEntries(LAYOUT_FIELDS.map((field, i) => [field, numbers[i]])));
+        // The display's numbers as the core states them, read again whenever the display changes.
+        this.layout = this.numbers(module._vb_layout(), LAYOUT_FIELDS);
+        // The displays as the core lists them, the program's own LCD first, and the byte orders
+        // of one given by its size.
+        this.displays = Object.freeze(Array.from({ length: module._vb_display_count() }, (_, index) =>
+            Object.freeze({
+                word: this.cString(module._vb_display_word(index)),
+                title: this.cString(module._vb_display_title(index)),
+                width: module._vb_display_width(index),
+                height: module._vb_display_height(index),
+            })));
+        this.runs = Object.freeze(Array.from({ length: module._vb_run_count() }, (_, run) =>
+            this.cString(module._vb_run_phrase(run))));
         this.codeTooLargeReason = this.cString(module._vb_code_too_large_reason());
         // The output forms as the core lists them, in its order, which is the one convert takes.
         this.forms = Object.freeze(Array.from({ length: module._vb_form_count() }, (_, form) =>
@@ -60,6 +81,13 @@ class VelabrinEngine {
 
     withText(text, use) {
         return this.withBytes(utf8Encoder.encode(text), use);
+    }
+
+    // A struct of 32-bit numbers the engine keeps, by its fields' names.
+    numbers(pointer, fields) {
+        const at = VelabrinEngine.address(pointer) / 4;
+        const numbers = new Int32Array(this.module.HEAPU8.buffer).subarray(at, at + fields.length);
+        return Object.freeze(Object.fromEntries(fields.map((field, i) => [field, numbers[i]])));
     }
 
     copyOut(pointer, size) {
@@ -127,8 +155,33 @@ class VelabrinEngine {
             this.module._vb_load_picture(pointer, size)));
     }
 
-    setPrepare(fill, threshold) {
-        this.module._vb_set_prepare(fill ? 1 : 0, threshold === null ? -1 : threshold);
+    // `dithering` is one of DITHERINGS, for a picture without a threshold.
+    setPrepare(fill, threshold, dithering) {
+        this.module._vb_set_prepare(fill ? 1 : 0, threshold === null ? -1 : threshold, dithering);
+    }
+
+    // The display every later conversion, preparation and reading is for: displays[index], or
+    // for SIZED_DISPLAY one of width × height in the byte order runs[run]; mounted turned by
+    // rotation degrees clockwise, then mirrored. The layout follows it; the current picture must
+    // be read again for it. Answers the core's title for the display, or the reason it cannot be.
+    setDisplay({ index, width, height, run, rotation, flipHorizontal, flipVertical }) {
+        const set = this.module._vb_set_display(index, width, height, run, rotation,
+                                                flipHorizontal ? 1 : 0, flipVertical ? 1 : 0);
+        if (!set)
+            return { ok: false, reason: this.reason() };
+        this.layout = this.numbers(this.module._vb_layout(), LAYOUT_FIELDS);
+        return { ok: true, title: this.cString(this.module._vb_chosen_title()) };
+    }
+
+    // Why displays[index] (SIZED_DISPLAY for one given by its size) cannot be mounted turned by
+    // `rotation`, or '' when it can.
+    rotationProblem(index, rotation) {
+        return this.module._vb_rotation_problem(index, rotation) ? '' : this.reason();
+    }
+
+    // Why a form cannot be written for the display set, or '' when it can.
+    formProblem(form, imageOnly) {
+        return this.module._vb_form_problem(form, imageOnly ? 1 : 0) ? '' : this.reason();
     }
 
     preparePicture(bytes) {
@@ -194,16 +247,31 @@ class VelabrinEngine {
             return { ok: false, reason: this.reason() };
         const bytes = this.result();
         const text = this.forms[form].text ? utf8Decoder.decode(bytes) : '';
-        return { ok: true, bytes, text, displayBytes: this.displayBytes() };
+        this.module._vb_glass_view();
+        return { ok: true, bytes, text, glass: this.view() };
     }
 
+    // The surface as RGBA, the layout's surfaceWidth × surfaceHeight.
     surfaceRgba() {
         const { surfaceWidth, surfaceHeight } = this.layout;
         return this.copyOut(this.module._vb_surface_rgba(), surfaceWidth * surfaceHeight * 4);
     }
 
-    displayBytes() {
-        return this.copyOut(this.module._vb_display_bytes(), this.layout.bankCount * this.layout.bankColumns);
+    // The view the engine made last: { width, height, pixels }, one of VIEW_PIXELS each.
+    view() {
+        const module = this.module;
+        const width = module._vb_view_width();
+        const height = module._vb_view_height();
+        return { width, height, pixels: this.copyOut(module._vb_view_pixels(), width * height) };
+    }
+
+    // A code read back: its picture's bitmap, the picture as a view, and the display it was
+    // read for (the one the code names, else the one set), as { index, width, height, run }.
+    decoded(outcome) {
+        const bitmap = this.result();
+        this.module._vb_decoded_view();
+        return { outcome, bitmap, picture: this.view(),
+                 display: this.numbers(this.module._vb_decoded_display(), DISPLAY_FIELDS) };
     }
 
     decode(text, name, invert) {
@@ -213,7 +281,7 @@ class VelabrinEngine {
             this.withText(name, (namePointer, nameSize) =>
                 module._vb_decode(textPointer, textSize, namePointer, nameSize, invert ? 1 : 0)));
         if (outcome === DECODE_OUTCOMES.decoded)
-            return { outcome, bitmap: this.result(), displayBytes: this.displayBytes() };
+            return this.decoded(outcome);
         const answer = { outcome, reason: this.reason() };
         if (outcome === DECODE_OUTCOMES.code)
             answer.line = module._vb_line();
@@ -234,7 +302,7 @@ class VelabrinEngine {
         const outcome = this.withBytes(bytes, (pointer, size) =>
             this.module._vb_decode_raw(pointer, size, invert ? 1 : 0));
         if (outcome === DECODE_OUTCOMES.decoded)
-            return { outcome, bitmap: this.result(), displayBytes: this.displayBytes() };
+            return this.decoded(outcome);
         return { outcome, reason: this.reason(), line: 0 };
     }
 

@@ -10,16 +10,30 @@ const ui = {
     openPicture: byId('abrir-imagem'),
     preview: byId('previa'),
     lcd: byId('lcd'),
+    lcdCaption: byId('lcd-legenda'),
     views: byId('vistas'),
+    display: byId('display'),
+    sizeFields: byId('tamanho-campos'),
+    width: byId('largura'),
+    height: byId('altura'),
+    run: byId('ordem'),
+    sizeProblem: byId('tamanho-problema'),
+    rotations: Array.from(document.querySelectorAll('input[name="rotacao"]')),
+    rotationReason: byId('rotacao-motivo'),
+    flipHorizontal: byId('espelhar-horizontal'),
+    flipVertical: byId('espelhar-vertical'),
     prepare: byId('preparar'),
     fit: byId('ajustar'),
     fill: byId('preencher'),
     diffusion: byId('difusao'),
+    atkinson: byId('atkinson'),
+    bayer: byId('bayer'),
     fixedThreshold: byId('limiar-fixo'),
     threshold: byId('limiar'),
     thresholdValue: byId('limiar-valor'),
     downloadPrepared: byId('baixar-preparada'),
     form: byId('formato'),
+    formReason: byId('formato-motivo'),
     baseHex: byId('base-hex'),
     baseDec: byId('base-dec'),
     baseReason: byId('base-motivo'),
@@ -44,15 +58,22 @@ const ui = {
     readCode: byId('ler-codigo'),
     reason: byId('motivo'),
     readPicture: byId('imagem-lida'),
+    readView: byId('vista-lida'),
     downloadBmp: byId('baixar-bmp'),
     useRead: byId('usar-imagem'),
 };
 
 const STARTUP_BASE = 'imagem';
 const PASTED_NAME = 'imagem colada';
-// An LCD's own colours in either scheme: a 1 bit is a pixel turned on, dark on greenish grey.
-const LCD_OFF = [160, 173, 146];
-const LCD_ON = [31, 40, 28];
+// The glass's own colours in either scheme, a pixel off and on: an LCD's dark on greenish
+// grey, an OLED's light on black, e-paper's ink on paper.
+const GLASS_COLOURS = new Map([
+    [LOOKS.lcd, { off: [160, 173, 146], on: [31, 40, 28], look: 'tela-lcd' }],
+    [LOOKS.oled, { off: [6, 9, 14], on: [150, 214, 255], look: 'tela-oled' }],
+    [LOOKS.paper, { off: [234, 233, 226], on: [26, 26, 30], look: 'tela-papel' }],
+]);
+// #display's choice of a display given by its size.
+const SIZED_CHOICE = 'tamanho';
 
 let engine = null;
 // The display's numbers, from the engine once it runs (VelabrinEngine.layout).
@@ -67,10 +88,17 @@ const state = {
     // again from the start; null for the start-up picture.
     source: null, // { bytes, name, size }
     prepared: false, // the current picture is a preparation, whose bitmap can be downloaded
-    code: null, // { bytes, text, form, decimal, lf }: exactly what the engine wrote
+    // The display the engine converts for, as displayChoice() gives it; null until it runs.
+    display: null,
+    displayTitle: '', // the core's title for it
+    // Why the display chosen cannot be (a size out of bounds); '' while it can.
+    displayProblem: '',
+    // { bytes, text, form, decimal, lf, suffix }: exactly what the engine wrote, and the
+    // display's part of its download's name
+    code: null,
     codeStale: false, // the options changed and could not be converted: the code is older
-    lcdBytes: null,
-    decoded: null, // { bitmap, displayBytes, invert }
+    glass: null, // the engine's view of what the display shows for the code
+    decoded: null, // { bitmap, picture, invert }: the picture as a view
     // The code file's exact text, or a binary one's bytes, and the box's value for it.
     codeFile: null, // { name, text, shown } or { name, bytes, shown }
     readNames: null, // the pictures of the text last read, when it holds several
@@ -182,14 +210,39 @@ function chosenForm() {
     return at === -1 ? 0 : at;
 }
 
-function codeFileName() {
-    const form = forms[state.code ? state.code.form : chosenForm()];
-    return `${pictureBase()}${form ? form.extension : ''}`;
+// The display's part of a download's name: none for the program's own LCD, its word for one
+// the core names, its size for one given by its size.
+function displaySuffix() {
+    const display = state.display;
+    if (!display || display.index === 0)
+        return '';
+    if (display.index === SIZED_DISPLAY)
+        return `_${display.width}x${display.height}`;
+    return `_${engine.displays[display.index].word}`;
 }
 
+function codeFileName() {
+    const form = forms[state.code ? state.code.form : chosenForm()];
+    const suffix = state.code ? state.code.suffix : displaySuffix();
+    return `${pictureBase()}${suffix}${form ? form.extension : ''}`;
+}
+
+// What the page calls the glass: the LCD its layout was made for, any other a display.
+function glassNoun() {
+    return layout && layout.skippedRow < 0 ? 'display' : 'LCD';
+}
+
+const TONE_WORDS = new Map([
+    [DITHERINGS.floydSteinberg, 'difusão de erro'],
+    [DITHERINGS.atkinson, 'difusão de Atkinson'],
+    [DITHERINGS.bayer, 'pontilhado Bayer 8 × 8'],
+]);
+
 function prepareWords(prepare) {
-    const framing = prepare.fill ? 'preenchendo o LCD' : 'ajustada ao LCD';
-    const tones = prepare.threshold === null ? 'difusão de erro' : `limiar ${prepare.threshold}`;
+    const noun = glassNoun();
+    const framing = prepare.fill ? `preenchendo o ${noun}` : `ajustada ao ${noun}`;
+    const tones = prepare.threshold === null ? TONE_WORDS.get(prepare.dithering)
+                                             : `limiar ${prepare.threshold}`;
     return `${framing}, ${tones}`;
 }
 
@@ -205,6 +258,24 @@ function displayWords() {
     return sizeWords({ width: layout.displayWidth, height: layout.displayHeight });
 }
 
+// How the display is mounted, in a few words after its size; '' upright.
+function mountingWords(display) {
+    const flips = [display.flipHorizontal && 'na horizontal', display.flipVertical && 'na vertical']
+        .filter(Boolean);
+    const words = [];
+    if (display.rotation !== 0)
+        words.push(`girado ${display.rotation}°`);
+    if (flips.length > 0)
+        words.push(`espelhado ${flips.join(' e ')}`);
+    return words.join(' e ');
+}
+
+// The display as the page's title and introduction name it: the program's own LCD by its size,
+// any other by the core's title.
+function displayName() {
+    return state.display.index === 0 ? `LCD ${displayWords()}` : state.displayTitle;
+}
+
 // Pictures drawn one column wider, as the help asks, are right too: that column is never read.
 function fitsTheSurface(size) {
     return (size.width === layout.surfaceWidth || size.width === layout.drawnWidth) &&
@@ -214,7 +285,7 @@ function fitsTheSurface(size) {
 function pictureWords(name, size, prepare) {
     if (prepare) {
         const what = size ? `imagem de ${sizeWords(size)} pixels` : 'imagem';
-        return `${name}: ${what} preparada para o LCD (${prepareWords(prepare)}).`;
+        return `${name}: ${what} preparada para o ${glassNoun()} (${prepareWords(prepare)}).`;
     }
     if (!size)
         return `${name}: imagem convertida.`;
@@ -222,7 +293,7 @@ function pictureWords(name, size, prepare) {
         return `${name}: imagem de ${sizeWords(size)} pixels convertida.`;
     return `${name}: a imagem tem ${sizeWords(size)} pixels, não ${surfaceWords()}; ` +
            'a conversão lê só o canto superior esquerdo (o que faltar fica branco). ' +
-           'Para ajustá-la ao LCD, marque Preparar.';
+           `Para ajustá-la ao ${glassNoun()}, marque Preparar.`;
 }
 
 function codeWords() {
@@ -237,7 +308,7 @@ function codeWords() {
 
 // What the code box shows for a form that is not text: what it is, and its bytes to look at.
 function binaryView(bytes) {
-    const lines = [`${byteCount(bytes.length)} binários, na ordem do LCD: use Baixar.`,
+    const lines = [`${byteCount(bytes.length)} binários, na ordem do ${glassNoun()}: use Baixar.`,
                    'Não são texto para copiar; em hexadecimal, para conferir:', ''];
     const hex = value => value.toString(16).toUpperCase().padStart(2, '0');
     for (let at = 0; at < bytes.length; at += DUMP_BYTES_PER_LINE) {
@@ -271,11 +342,77 @@ function updateCodeControls() {
     applies([ui.lineEnd], ui.lineEndReason, problem(PAGE_CONTROLS.lineEnds, imageOnly));
 }
 
+// A display given by its size takes whole numbers; anything else is a side of 0, which the
+// engine refuses with its reason.
+function sideFrom(input) {
+    const text = input.value.trim();
+    return /^[0-9]{1,7}$/.test(text) ? Number(text) : 0;
+}
+
+// The display the controls choose, mounted as they say; a rotation that does not apply to it
+// is not asked for.
+function displayChoice() {
+    const sized = ui.display.value === SIZED_CHOICE;
+    const listed = engine.displays.findIndex(display => display.word === ui.display.value);
+    const rotation = ui.rotations.find(radio => radio.checked && !radio.disabled);
+    return {
+        index: sized ? SIZED_DISPLAY : Math.max(0, listed),
+        width: sideFrom(ui.width),
+        height: sideFrom(ui.height),
+        run: Number(ui.run.value) || 0,
+        rotation: rotation ? Number(rotation.value) : 0,
+        flipHorizontal: ui.flipHorizontal.checked,
+        flipVertical: ui.flipVertical.checked,
+    };
+}
+
+function sameDisplay(a, b) {
+    const sized = a.index === SIZED_DISPLAY;
+    return a.index === b.index && a.rotation === b.rotation &&
+           a.flipHorizontal === b.flipHorizontal && a.flipVertical === b.flipVertical &&
+           (!sized || (a.width === b.width && a.height === b.height && a.run === b.run));
+}
+
+// The display's controls, and the forms the display set can be written in: a rotation or a form
+// the core refuses for it is disabled, with the core's reason.
+function updateDisplayControls() {
+    const sized = ui.display.value === SIZED_CHOICE;
+    ui.sizeFields.hidden = !sized;
+    const index = sized ? SIZED_DISPLAY
+                        : Math.max(0, engine.displays.findIndex(d => d.word === ui.display.value));
+    // The turns a display refuses share their reason.
+    const refusedTurns = [];
+    let turnProblem = '';
+    for (const radio of ui.rotations) {
+        const problem = engine.rotationProblem(index, Number(radio.value));
+        radio.disabled = problem !== '';
+        if (problem !== '') {
+            refusedTurns.push(`${radio.value}°`);
+            turnProblem = problem;
+        }
+    }
+    ui.rotationReason.textContent = turnProblem && `${refusedTurns.join(' e ')}: ${turnProblem}.`;
+
+    const imageOnly = ui.imageOnly.checked;
+    const refused = [];
+    Array.from(ui.form.options).forEach((option, form) => {
+        const problem = engine.formProblem(form, imageOnly);
+        option.disabled = problem !== '';
+        if (problem !== '')
+            refused.push(`${forms[form].title}: ${problem}.`);
+    });
+    ui.formReason.textContent = refused.join(' ');
+    ui.sizeProblem.textContent = state.displayProblem;
+}
+
 // The one place that says which controls can be used, from the choices made and what exists.
 function updateControls() {
-    // Until the engine runs, the page's own start holds: C tables, page-safe off.
-    if (engine)
+    // Until the engine runs, the page's own start holds: the LCD, C tables, page-safe off.
+    if (engine) {
+        updateDisplayControls();
         updateCodeControls();
+    }
+    ui.display.disabled = engine === null;
     ui.form.disabled = engine === null;
     ui.threshold.disabled = !ui.fixedThreshold.checked;
     ui.thresholdValue.textContent = ui.threshold.value;
@@ -320,65 +457,79 @@ function conversionOptions() {
 function prepareOptions() {
     if (!ui.prepare.checked)
         return null;
+    const dithering = ui.bayer.checked ? DITHERINGS.bayer
+                    : ui.atkinson.checked ? DITHERINGS.atkinson : DITHERINGS.floydSteinberg;
     return {
         fill: ui.fill.checked,
         threshold: ui.fixedThreshold.checked ? Number(ui.threshold.value) : null,
+        dithering,
     };
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-function paint(canvas, rgba) {
+function paint(canvas, rgba, width, height) {
     const context = canvas.getContext('2d');
-    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), layout.surfaceWidth,
-                                       layout.surfaceHeight), 0, 0);
+    context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
 }
 
-// Whether display row `row` has the pixel at column `x` turned on: each byte is a column of a
-// bank, bit 0 its top row.
-function bitOn(displayBytes, x, row) {
-    const bank = Math.floor(row / layout.bankRows);
-    return ((displayBytes[bank * layout.bankColumns + x] >> (row % layout.bankRows)) & 1) === 1;
+// A canvas of `width` × `height` picture pixels, its figure as wide as they are drawn.
+function sizeView(canvas, width, height) {
+    if (canvas.width !== width)
+        canvas.width = width;
+    if (canvas.height !== height)
+        canvas.height = height;
+    canvas.closest('figure').style.setProperty('--colunas', String(width));
 }
 
-// Each picture row at its own height: the picture row the conversion skips stays as `gap`
+// A view of the engine's (VIEW_PIXELS) in colours: the row the LCD's layout skips as `gap`
 // (transparent shows the page through, a visible break between the display rows around it).
-function pictureRows(displayBytes, pixel, gap) {
-    const { surfaceWidth, surfaceHeight, skippedRow } = layout;
-    const rgba = new Uint8ClampedArray(surfaceWidth * surfaceHeight * 4);
-    for (let y = 0; y < surfaceHeight; ++y) {
-        const row = y < skippedRow ? y : y - 1;
-        for (let x = 0; x < surfaceWidth; ++x) {
-            const colour = y === skippedRow ? gap : pixel(bitOn(displayBytes, x, row));
-            rgba.set(colour, (y * surfaceWidth + x) * 4);
-        }
-    }
+function viewRgba(view, off, on, gap) {
+    const rgba = new Uint8ClampedArray(view.width * view.height * 4);
+    const colours = [off, on, gap];
+    view.pixels.forEach((pixel, at) => rgba.set(colours[pixel], at * 4));
     return rgba;
 }
 
 function drawPreview() {
-    paint(ui.preview, engine.surfaceRgba());
+    paint(ui.preview, engine.surfaceRgba(), layout.surfaceWidth, layout.surfaceHeight);
 }
 
+// The glass as its controller draws the code's bytes, in the display's own colours.
 function drawLcd() {
-    if (!state.lcdBytes)
+    const glass = state.glass;
+    if (!glass)
         return;
-    paint(ui.lcd, pictureRows(state.lcdBytes, on => (on ? [...LCD_ON, 255] : [...LCD_OFF, 255]),
-                              [0, 0, 0, 0]));
+    const colours = GLASS_COLOURS.get(layout.look) || GLASS_COLOURS.get(LOOKS.lcd);
+    for (const { look } of GLASS_COLOURS.values())
+        ui.lcd.classList.toggle(look, look === colours.look);
+    sizeView(ui.lcd, glass.width, glass.height);
+    paint(ui.lcd, viewRgba(glass, [...colours.off, 255], [...colours.on, 255], [0, 0, 0, 0]),
+          glass.width, glass.height);
 }
 
-// The picture the code stands for, as imagem.bmp holds it: dark where the LCD is on, or off
-// with inversion, and the skipped row 8 white.
+function readPictureSize() {
+    const picture = state.decoded ? state.decoded.picture : null;
+    return picture ? { width: picture.width, height: picture.height }
+                   : { width: layout.surfaceWidth, height: layout.surfaceHeight };
+}
+
+// The picture the code stands for, as imagem.bmp holds it: dark where the display is on, or
+// off with inversion, and for the LCD the skipped row 8 white.
 function drawReadPicture() {
+    const size = readPictureSize();
+    sizeView(ui.readPicture, size.width, size.height);
+    labelView(ui.readPicture, { lida: sizeWords(size) });
+    for (const element of document.querySelectorAll('[data-medida="lida"]'))
+        element.textContent = sizeWords(size);
     const context = ui.readPicture.getContext('2d');
     if (!state.decoded) {
-        context.clearRect(0, 0, layout.surfaceWidth, layout.surfaceHeight);
+        context.clearRect(0, 0, size.width, size.height);
         return;
     }
-    const { displayBytes, invert } = state.decoded;
     const white = [255, 255, 255, 255];
-    paint(ui.readPicture, pictureRows(displayBytes, on => (on !== invert ? [0, 0, 0, 255] : white),
-                                      white));
+    paint(ui.readPicture, viewRgba(state.decoded.picture, white, [0, 0, 0, 255], white),
+          size.width, size.height);
 }
 
 // Pixels of an integer number of device pixels, as large as the space allows: both views side
@@ -392,29 +543,61 @@ function fitViews() {
     const width = ui.views.clientWidth;
     const gap = parseFloat(style.columnGap) || 0;
     const frame = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--moldura')) || 0;
-    const devicePixels = space => Math.floor((space - 2 * frame) * ratio / layout.surfaceWidth);
+    // The picture's columns and the glass's, which a quarter turn makes differ.
+    const columns = [ui.preview.width, ui.lcd.width];
     const most = Math.round(6 * ratio);
-    let scale = devicePixels((width - gap) / 2);
+    let scale = Math.floor((width - gap - 4 * frame) * ratio / (columns[0] + columns[1]));
     if (scale < Math.round(3 * ratio))
-        scale = Math.min(devicePixels(width), Math.round(2 * ratio));
+        scale = Math.min(Math.floor((width - 2 * frame) * ratio / Math.max(...columns)),
+                         Math.round(2 * ratio));
     scale = Math.max(1, Math.min(scale, most));
     document.documentElement.style.setProperty('--pixel', `${scale / ratio}px`);
 }
 
+function labelView(canvas, words) {
+    canvas.setAttribute('aria-label', canvas.dataset.rotulo.replace(/\{(\w+)\}/g,
+                                                                    (_, key) => words[key]));
+}
+
+// The glass's caption: its size and mounting, and for the LCD's layout the row it skips.
+function glassCaption() {
+    const mounted = mountingWords(state.display);
+    const caption = `No ${glassNoun()} (${displayWords()})${mounted ? `, ${mounted}, como o ` +
+        'controlador o desenha' : ''}`;
+    return layout.skippedRow < 0 ? caption
+                                 : `${caption}: a linha ${layout.skippedRow} da imagem não vai para o LCD`;
+}
+
 // The display's numbers wherever the page names them, and the pictures' sizes.
 function showLayout() {
-    const words = { imagem: surfaceWords(), lcd: displayWords(),
-                    'linha-pulada': String(layout.skippedRow) };
-    for (const element of document.querySelectorAll('[data-medida]'))
-        element.textContent = words[element.dataset.medida];
-    for (const canvas of document.querySelectorAll('canvas[data-rotulo]')) {
-        canvas.width = layout.surfaceWidth;
-        canvas.height = layout.surfaceHeight;
-        canvas.setAttribute('aria-label', canvas.dataset.rotulo.replace(/\{(\w+)\}/g,
-                                                                        (_, key) => words[key]));
+    const words = {
+        imagem: surfaceWords(), lcd: displayWords(), display: displayName(), tela: glassNoun(),
+        preparada: sizeWords({ width: layout.uprightWidth, height: layout.uprightHeight }),
+    };
+    for (const element of document.querySelectorAll('[data-medida]')) {
+        if (element.dataset.medida in words)
+            element.textContent = words[element.dataset.medida];
     }
-    document.documentElement.style.setProperty('--colunas', String(layout.surfaceWidth));
-    document.title = `Velabrin — imagens para LCD ${displayWords()}`;
+    sizeView(ui.preview, layout.surfaceWidth, layout.surfaceHeight);
+    sizeView(ui.lcd, layout.displayWidth, layout.displayHeight + (layout.skippedRow < 0 ? 0 : 1));
+    for (const canvas of [ui.preview, ui.lcd])
+        labelView(canvas, words);
+    ui.lcdCaption.textContent = glassCaption();
+    drawReadPicture();
+    ui.width.max = String(layout.largestSide);
+    ui.height.max = String(layout.largestSide);
+    document.title = `Velabrin — imagens para ${displayName()}`;
+}
+
+// The displays as the engine lists them, the program's LCD first and chosen, then one given by
+// its size; and the byte orders such a display can take.
+function showDisplays() {
+    const option = (value, text) => Object.assign(document.createElement('option'),
+                                                  { value, textContent: text });
+    ui.display.replaceChildren(...engine.displays.map(display => option(display.word, display.title)),
+                               option(SIZED_CHOICE, 'Outro, pelo tamanho…'));
+    ui.display.value = engine.displays[0].word;
+    ui.run.replaceChildren(...engine.runs.map((phrase, run) => option(String(run), phrase)));
 }
 
 // The forms as the engine lists them; the program's C tables first, as the page starts.
@@ -443,16 +626,18 @@ function pictureChanged() {
 
 function convertNow() {
     const options = conversionOptions();
-    const converted = engine.convert(options);
+    // A display that cannot be keeps the code of the one before in sight, but only in sight.
+    const converted = state.displayProblem ? { ok: false, reason: state.displayProblem }
+                                           : engine.convert(options);
     if (!converted.ok) {
         state.codeStale = state.code !== null;
         return converted.reason;
     }
     state.code = { bytes: converted.bytes, text: converted.text, form: options.form,
-                   decimal: options.decimal, lf: options.lf };
+                   decimal: options.decimal, lf: options.lf, suffix: displaySuffix() };
     state.codeStale = false;
     ui.code.value = forms[options.form].text ? converted.text : binaryView(converted.bytes);
-    state.lcdBytes = converted.displayBytes;
+    state.glass = converted.glass;
     drawLcd();
     return '';
 }
@@ -509,6 +694,57 @@ async function openDropped(file, where) {
             return openCodeFile(file);
     }
     return openPicture(file);
+}
+
+// The display chosen in the controls, when it is not the one set: the engine takes it, and the
+// picture at hand is read again for it (prepared again when it was), and converted.
+async function changeDisplay() {
+    const choice = displayChoice();
+    if (sameDisplay(choice, state.display) && state.displayProblem === '')
+        return;
+    const set = engine.setDisplay(choice);
+    if (!set.ok) {
+        state.displayProblem = set.reason;
+        state.codeStale = state.code !== null;
+        say(conversionFailure(set.reason), 'erro');
+        return;
+    }
+    state.display = choice;
+    state.displayTitle = set.title;
+    state.displayProblem = '';
+    layout = engine.layout;
+    showLayout();
+    fitViews();
+    const mounted = mountingWords(choice);
+    const chosen = `Display: ${set.title}${mounted ? `, ${mounted}` : ''}.`;
+    if (!state.source) {
+        const sample = engine.loadSample();
+        sayPicture(`${chosen} A imagem inicial está convertida.`,
+                   sample.ok ? pictureChanged() : sample.reason);
+        return;
+    }
+    const { bytes, name } = state.source;
+    const prepare = state.prepared ? prepareOptions() : null;
+    const read = await readPicture(engine, bytes, prepare);
+    if (!read.ok) {
+        say(`${chosen} ${name}: ${read.reason}`, 'erro');
+        return;
+    }
+    state.source.size = read.size;
+    sayPicture(`${chosen} ${pictureWords(name, read.size, prepare)}`, pictureChanged());
+}
+
+// The controls set to a display the engine describes ({ index, width, height, run }).
+function showDisplayChoice(display) {
+    if (display.index === SIZED_DISPLAY) {
+        ui.display.value = SIZED_CHOICE;
+        ui.width.value = String(display.width);
+        ui.height.value = String(display.height);
+        ui.run.value = String(display.run);
+    } else {
+        ui.display.value = engine.displays[display.index].word;
+    }
+    updateControls();
 }
 
 // The loaded file read again, prepared with the options now chosen or as it is stored.
@@ -702,7 +938,8 @@ function hideReadNames() {
     ui.readName.replaceChildren();
 }
 
-function readCodeNow() {
+// `switched`: the display was just changed to the one the code names.
+async function readCodeNow(switched = false) {
     const bytes = bytesToRead();
     const text = bytes ? '' : textToRead();
     if (!bytes && text.trim() === '') {
@@ -720,13 +957,22 @@ function readCodeNow() {
     }
     switch (answer.outcome) {
     case DECODE_OUTCOMES.decoded:
-        state.decoded = { bitmap: answer.bitmap, displayBytes: answer.displayBytes, invert };
+        // Code for another display than the one chosen names it: the page goes over to it, and
+        // reads the code again as that display is mounted.
+        if (!switched && !sameDisplay({ ...displayChoice(), ...answer.display }, state.display)) {
+            showDisplayChoice(answer.display);
+            await changeDisplay();
+            if (state.displayProblem === '')
+                return readCodeNow(true);
+        }
+        state.decoded = { bitmap: answer.bitmap, picture: answer.picture, invert };
         if (name === '')
             hideReadNames();
         drawReadPicture();
         ui.reason.textContent = '';
-        say(`Código lido${name ? ` (imagem ${name})` : ''}: imagem de ${surfaceWords()} ` +
-            `pixels${invert ? ', invertida' : ''}.`);
+        say(`Código lido${name ? ` (imagem ${name})` : ''}` +
+            `${switched ? `, para ${state.displayTitle}` : ''}: imagem de ` +
+            `${sizeWords(answer.picture)} pixels${invert ? ', invertida' : ''}.`);
         return;
     case DECODE_OUTCOMES.code:
         decodeFailed(answer.line > 0 ? `linha ${answer.line}: ${answer.reason}` : answer.reason);
@@ -738,8 +984,7 @@ function readCodeNow() {
         // The picture chosen before, when the edited text still holds it.
         if (state.chosenReadName !== '' && answer.names.includes(state.chosenReadName)) {
             ui.readName.value = state.chosenReadName;
-            readCodeNow();
-            return;
+            return readCodeNow(switched);
         }
         decodeFailed(`${answer.reason}; escolha uma em Nome`);
         return;
@@ -760,7 +1005,7 @@ async function openRawFile(file, name) {
     ui.readText.value = binaryView(bytes);
     state.codeFile = { name, bytes, shown: ui.readText.value };
     hideReadNames();
-    readCodeNow();
+    return readCodeNow();
 }
 
 async function openCodeFile(file) {
@@ -781,7 +1026,7 @@ async function openCodeFile(file) {
     ui.readText.value = text;
     state.codeFile = { name, text, shown: ui.readText.value };
     hideReadNames();
-    readCodeNow();
+    return readCodeNow();
 }
 
 function useReadPicture() {
@@ -794,7 +1039,7 @@ function useReadPicture() {
     }
     // From now on it is the picture at hand, as if opened from imagem.bmp.
     state.source = { bytes: state.decoded.bitmap, name: 'imagem.bmp',
-                     size: { width: layout.surfaceWidth, height: layout.surfaceHeight } };
+                     size: readPictureSize() };
     state.prepared = false;
     ui.prepare.checked = false;
     sayPicture('A imagem lida do código é agora a imagem convertida.', pictureChanged());
@@ -828,6 +1073,15 @@ function wire() {
         dropping: on => document.body.classList.toggle('soltando', on),
     });
 
+    const displayLive = () => {
+        updateControls();
+        actOnce('display', changeDisplay);
+    };
+    whenChanged([ui.display, ui.run, ...ui.rotations, ui.flipHorizontal, ui.flipVertical], 'change',
+                displayLive);
+    whenChanged([ui.width, ui.height], 'input', displayLive);
+    whenChanged([ui.width, ui.height], 'change', displayLive);
+
     const convertLive = () => {
         updateControls();
         actOnce('converter', convertAction);
@@ -852,7 +1106,8 @@ function wire() {
         updateControls();
         actOnce('preparar', rereadPicture);
     };
-    whenChanged([ui.fit, ui.fill, ui.diffusion, ui.fixedThreshold], 'change', reprepare);
+    whenChanged([ui.fit, ui.fill, ui.diffusion, ui.atkinson, ui.bayer, ui.fixedThreshold], 'change',
+                reprepare);
     whenChanged([ui.threshold], 'input', reprepare);
     whenChanged([ui.threshold], 'change', reprepare);
     ui.downloadPrepared.addEventListener('click', () => act(downloadPrepared));
@@ -907,7 +1162,10 @@ async function start() {
     }
     layout = engine.layout;
     forms = engine.forms;
+    showDisplays();
     showForms();
+    state.display = displayChoice();
+    state.displayTitle = engine.displays[0].title;
     showLayout();
     fitViews();
     const sample = engine.loadSample();

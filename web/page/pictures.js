@@ -218,14 +218,14 @@ async function feedBitmap(engine, bitmap, kind, purpose, orientation) {
 }
 
 // Makes the picture in `bytes` the current one: as stored when `prepare` is null, else prepared
-// for the display with its { fill, threshold }. On failure the current picture stays; `size`
-// is the picture's own, upright when prepared.
+// for the display with its { fill, threshold, dithering }. On failure the current picture stays;
+// `size` is the picture's own, upright when prepared.
 async function readPicture(engine, bytes, prepare) {
     const kind = engine.kind(bytes);
     if (engine.decodesItself(kind)) {
         let outcome;
         if (prepare) {
-            engine.setPrepare(prepare.fill, prepare.threshold);
+            engine.setPrepare(prepare.fill, prepare.threshold, prepare.dithering);
             outcome = engine.preparePicture(bytes);
         } else {
             outcome = engine.loadPicture(bytes);
@@ -241,7 +241,7 @@ async function readPicture(engine, bytes, prepare) {
         return { ok: false, reason: undecodableReason(engine, kind, bytes), kind, size: null };
     try {
         if (prepare)
-            engine.setPrepare(prepare.fill, prepare.threshold);
+            engine.setPrepare(prepare.fill, prepare.threshold, prepare.dithering);
         const outcome = await feedBitmap(engine, bitmap, kind, purpose, copy.orientation);
         return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null };
     } finally {
