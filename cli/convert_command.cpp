@@ -212,11 +212,7 @@ int WriteDecoded(const ConvertArguments &arguments, const DisplayDescription &di
 
 int DecodeRaw(const ConvertArguments &arguments, const DisplayDescription &display,
               const std::string &text, std::ostream &out, std::ostream &err) {
-    // The LCD's own words name it; another display's name its size in bytes.
-    const auto problem = display.mapping == PictureMapping::SkippedRow
-                             ? RawBytesProblem(text.size())
-                             : RawBytesProblem(text.size(), display);
-    if (problem) {
+    if (const auto problem = RawBytesProblem(text.size(), display)) {
         Report(err, InputName(arguments.inputs.front()) + ": " + *problem);
         return kExitFailure;
     }

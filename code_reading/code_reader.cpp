@@ -155,10 +155,6 @@ CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name
     return reading;
 }
 
-std::optional<std::string> RawBytesProblem(std::uint64_t size) {
-    return RawBytesProblem(size, kLph7xxxDisplay);
-}
-
 std::optional<std::string> RawBytesProblem(std::uint64_t size, const DisplayDescription &display) {
     const std::size_t expected = DisplayByteCount(display);
     if (size == expected)

@@ -19,11 +19,6 @@ constexpr std::size_t kCodeSizeLimit = 1024 * 1024;
 constexpr const char *kCodeTooLargeReason =
     "o texto é grande demais para ser código de um display pequeno";
 
-// Raw bytes carry no sign of what they are: their size is all there is to check. Why `size`
-// bytes are not one picture's (a Portuguese phrase without the file's name), or nothing when
-// they are.
-std::optional<std::string> RawBytesProblem(std::uint64_t size);
-
 // What the reader reads, for the front ends to say after a text that is none ("--decode lê" and
 // the like): the forms in the words that pick them, so that a form added is named too.
 std::string ReadableCode();
@@ -78,7 +73,9 @@ CodeReading ReadCode(std::string_view text, std::optional<std::string_view> name
 // the LPH7XXX's size names nothing either: the LCD reads it as its own.
 std::optional<DisplayDescription> DisplayNamedInCode(std::string_view text);
 
-// RawBytesProblem for any display.
+// Raw bytes carry no sign of what they are: their size is all there is to check. Why `size`
+// bytes are not one picture's for `display` (a Portuguese phrase without the file's name), or
+// nothing when they are.
 std::optional<std::string> RawBytesProblem(std::uint64_t size, const DisplayDescription &display);
 
 } // namespace velabrin

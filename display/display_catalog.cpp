@@ -8,6 +8,7 @@ constexpr DisplayDescription Ssd1306(const char *word, const char *name, int wid
     DisplayDescription display{word, name, width, height, ByteRun::PageColumnsTopBit0};
     display.memoryColumns = 128;
     display.columnOffset = columnOffset;
+    display.emitsLight = true;
     return display;
 }
 
@@ -22,6 +23,7 @@ constexpr DisplayDescription Sh1106() {
                                ByteRun::PageColumnsTopBit0};
     display.memoryColumns = 132;
     display.columnOffset = 2;
+    display.emitsLight = true;
     return display;
 }
 

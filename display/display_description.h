@@ -50,6 +50,8 @@ struct DisplayDescription {
     PictureMapping mapping = PictureMapping::OneToOne;
     // E-paper panels take a 1 bit as white; everywhere else a 1 bit turns the pixel on.
     bool oneIsWhite = false;
+    // An OLED: its pixels turned on are light on a black glass, where an LCD's are dark.
+    bool emitsLight = false;
     // The controller's own memory, where it is wider than the glass: the glass shows columns
     // columnOffset to columnOffset + width - 1 of memoryColumns (the SH1106's 132).
     int memoryColumns = 0;

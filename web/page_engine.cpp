@@ -90,12 +90,9 @@ PageLayout LayoutOf(const DisplayDescription &display, const Mounting &mounting)
     layout.uprightWidth = upright.width;
     layout.uprightHeight = upright.height;
     layout.skippedRow = skipsRow ? kSkippedRow : -1;
-    // The description says what a 1 bit shows but not what the glass is made of; the OLEDs'
-    // controllers are in their words.
-    const std::string_view word = display.word;
     if (display.oneIsWhite)
         layout.look = kPaperLook;
-    else if (word.rfind("ssd1306", 0) == 0 || word.rfind("sh1106", 0) == 0)
+    else if (display.emitsLight)
         layout.look = kOledLook;
     return layout;
 }
@@ -829,13 +826,7 @@ EMSCRIPTEN_KEEPALIVE int vb_decode(const char *text, std::size_t size, const cha
 // velabrin-convert --decode --format raw; asked before the file is read, whatever its size.
 // A file's size comes as JavaScript's number, which holds any size a file can have whole.
 EMSCRIPTEN_KEEPALIVE int vb_raw_size_problem(double size) {
-    // The LCD's own words name it, as velabrin-convert says them; another display's name its
-    // size in bytes.
-    const DisplayDescription &display = State().display;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(size);
-    if (auto problem = display.mapping == PictureMapping::SkippedRow
-                           ? RawBytesProblem(bytes)
-                           : RawBytesProblem(bytes, display))
+    if (auto problem = RawBytesProblem(static_cast<std::uint64_t>(size), State().display))
         return Fail(*problem);
     return 1;
 }
