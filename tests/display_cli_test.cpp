@@ -9,6 +9,7 @@
 #include "display_description.h"
 #include "display_mounting.h"
 #include "display_picture.h"
+#include "pixel_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ namespace velabrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PixelRows;
 using testing::ProcessOutcome;
 
 const fs::path kData = VELABRIN_TEST_DATA_DIR;
@@ -36,17 +38,6 @@ DisplayPixels Pattern(int width, int height) {
         for (int x = 0; x < width; ++x)
             pixels.setDark(x, y, (x + 2 * y) % 7 == 0 || (x < width / 4 && y < height / 3));
     return pixels;
-}
-
-// As --preview draws the glass, '#' for a dark pixel.
-std::string Rows(const DisplayPixels &pixels) {
-    std::string text;
-    for (int y = 0; y < pixels.height(); ++y) {
-        for (int x = 0; x < pixels.width(); ++x)
-            text += pixels.dark(x, y) ? '#' : '.';
-        text += '\n';
-    }
-    return text;
 }
 
 std::string Negative(std::string rows) {
@@ -238,8 +229,9 @@ protected:
 TEST_P(EachDisplay, PreviewShowsThePicture) {
     const DisplayPixels pixels = Pattern(display().width, display().height);
     writePicture("picture.bmp", pixels, layout());
-    EXPECT_EQ(converted(with({"--preview", "picture.bmp"})), Rows(pixels));
-    EXPECT_EQ(converted(with({"--preview", "--invert", "picture.bmp"})), Negative(Rows(pixels)));
+    EXPECT_EQ(converted(with({"--preview", "picture.bmp"})), PixelRows(pixels));
+    EXPECT_EQ(converted(with({"--preview", "--invert", "picture.bmp"})),
+              Negative(PixelRows(pixels)));
 }
 
 // Every form is written for the display: the C array and the raw bytes hold its count of bytes.
@@ -562,7 +554,7 @@ TEST_F(DisplayCliTest, MountedGlassIsImageMagicksTurnAndMirror) {
         const std::string glass = PlainPbmRows(magick.out);
         EXPECT_EQ(converted(ours), glass);
         if (c.rotation != 0 || c.flipHorizontal || c.flipVertical) {
-            EXPECT_NE(glass, Rows(pixels)) << "the picture does not show the mounting";
+            EXPECT_NE(glass, PixelRows(pixels)) << "the picture does not show the mounting";
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "display_tables.h"
 #include "generator.h"
 #include "generator_state.h"
+#include "pixel_rows.h"
 #include "sample_picture.h"
 
 #include <algorithm>
@@ -104,33 +105,23 @@ DisplayPixels Asymmetric() {
     return pixels;
 }
 
-std::string Rows(const DisplayPixels &pixels) {
-    std::string text;
-    for (int y = 0; y < pixels.height(); ++y) {
-        for (int x = 0; x < pixels.width(); ++x)
-            text += pixels.dark(x, y) ? '#' : '.';
-        text += '/';
-    }
-    return text;
-}
-
 TEST(MountingTest, TurnsClockwiseThenMirrors) {
     const struct {
         const char *row;
         Mounting mounting;
         const char *glass;
     } cases[] = {
-        {"upright", {}, "#../.#./"},
-        {"90", {90, false, false}, ".#/#./../"},
-        {"180", {180, false, false}, ".#./..#/"},
-        {"270", {270, false, false}, "../.#/#./"},
-        {"mirrored", {0, true, false}, "..#/.#./"},
-        {"upside down", {0, false, true}, ".#./#../"},
-        {"90 then mirrored", {90, true, false}, "#./.#/../"},
+        {"upright", {}, "#..\n.#.\n"},
+        {"90", {90, false, false}, ".#\n#.\n..\n"},
+        {"180", {180, false, false}, ".#.\n..#\n"},
+        {"270", {270, false, false}, "..\n.#\n#.\n"},
+        {"mirrored", {0, true, false}, "..#\n.#.\n"},
+        {"upside down", {0, false, true}, ".#.\n#..\n"},
+        {"90 then mirrored", {90, true, false}, "#.\n.#\n..\n"},
     };
     for (const auto &c : cases) {
         const DisplayPixels glass = Mount(Asymmetric(), c.mounting);
-        EXPECT_EQ(Rows(glass), c.glass) << c.row;
+        EXPECT_EQ(testing::PixelRows(glass), c.glass) << c.row;
         EXPECT_EQ(Unmount(glass, c.mounting), Asymmetric()) << c.row;
     }
 }

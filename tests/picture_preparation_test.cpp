@@ -1,6 +1,7 @@
 #include "picture_preparation.h"
 
 #include "display_catalog.h"
+#include "pixel_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,8 @@ ColorAt BlackWhere(const DarkAt &dark) {
     return [dark](int x, int y) { return dark(x, y) ? kBlack : kWhite; };
 }
 
-// The display as rows of '#' (dark) and '.' (light), so a failure shows where it differs.
 std::string Drawing(const DisplayPixels &pixels) {
-    std::string text;
-    for (int y = 0; y < pixels.height(); ++y) {
-        for (int x = 0; x < pixels.width(); ++x)
-            text += pixels.dark(x, y) ? '#' : '.';
-        text += '\n';
-    }
-    return text;
+    return testing::PixelRows(pixels);
 }
 
 std::string Drawing(const DarkAt &dark, PictureSize size = {kDisplayWidth, kDisplayHeight}) {
