@@ -1,31 +1,18 @@
 #include "display_arguments.h"
 
 #include "display_catalog.h"
+#include "word_list.h"
 
 #include <string_view>
 
 namespace velabrin {
 namespace {
 
-// "a, b ou c", as the other lists of words the command line takes are written.
-template <typename Words> std::string OrList(const Words &words) {
-    std::string list;
-    std::size_t i = 0;
-    for (const std::string_view word : words) {
-        list += std::string(i == 0                      ? ""
-                            : i + 1 == std::size(words) ? " ou "
-                                                        : ", ") +
-                std::string(word);
-        ++i;
-    }
-    return list;
-}
-
 std::string DisplayWordList() {
     std::vector<std::string_view> words;
     for (const DisplayDescription &display : kDisplays)
         words.emplace_back(display.word);
-    return OrList(words);
+    return AlternativesList(words);
 }
 
 // A side of --size: digits only. DisplayOfSize gives the reason for a side past the largest, so
@@ -176,7 +163,8 @@ std::optional<Dithering> DitheringNamed(const std::string &word, std::string &pr
             return known.dithering;
         words.emplace_back(known.word);
     }
-    problem = "--dither: \"" + word + "\" não é uma forma de pontilhar; use " + OrList(words);
+    problem =
+        "--dither: \"" + word + "\" não é uma forma de pontilhar; use " + AlternativesList(words);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "display_catalog.h"
 #include "table_names.h"
+#include "word_list.h"
 
 #include <algorithm>
 
@@ -360,14 +361,11 @@ const FormChoice &ChoiceOf(CodeForm form, Language language) {
 }
 
 std::string FormWords(bool textOnly) {
-    std::vector<const char *> words;
+    std::vector<std::string_view> words;
     for (const FormChoice &choice : kFormChoices)
         if (!textOnly || FormIsText(choice.form))
-            words.push_back(choice.word);
-    std::string list;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        list += std::string(i == 0 ? "" : i + 1 == words.size() ? " ou " : ", ") + words[i];
-    return list;
+            words.emplace_back(choice.word);
+    return AlternativesList(words);
 }
 
 bool FormTakesDecimal(CodeForm form) {
