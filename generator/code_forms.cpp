@@ -285,7 +285,7 @@ std::string ReadBack(const DisplayDescription &display) {
 }
 
 // What the bytes stand for, in the display's terms.
-std::string Layout(const DisplayDescription &display, std::size_t pictures) {
+std::string LayoutFacts(const DisplayDescription &display, std::size_t pictures) {
     const std::string count = std::to_string(DisplayByteCount(display)) + " bytes" +
                               (pictures > 1 ? " cada" : "") +
                               " na ordem em que o display os recebe: ";
@@ -295,12 +295,16 @@ std::string Layout(const DisplayDescription &display, std::size_t pictures) {
                "colunas 0 a " +
                std::to_string(display.width - 1) + ", um byte cada, com o bit " +
                (display.run == ByteRun::PageColumnsTopBit0 ? "0" : "7") + " na linha de cima. " +
-               OneBit(display) + Padding(display) + Quirks(display) + ReadBack(display);
+               OneBit(display) + Padding(display) + Quirks(display);
     return count + std::to_string(display.height) + " linhas de " +
            std::to_string(RowByteCount(display)) +
            " bytes, de cima para baixo; em cada byte, o bit " +
            (display.run == ByteRun::RowsLeftmostBit7 ? "7" : "0") + " é o pixel da esquerda. " +
-           OneBit(display) + Padding(display) + Quirks(display) + ReadBack(display);
+           OneBit(display) + Padding(display) + Quirks(display);
+}
+
+std::string Layout(const DisplayDescription &display, std::size_t pictures) {
+    return LayoutFacts(display, pictures) + ReadBack(display);
 }
 
 // What the pictures are, for whom, and by whom: the comment's first sentence.
@@ -388,6 +392,18 @@ const char *FramebufFormat(ByteRun run) {
         break;
     }
     return nullptr;
+}
+
+std::string TablesComment(const DisplayDescription &display, Language language,
+                          std::size_t pictures) {
+    if (display.mapping == PictureMapping::SkippedRow)
+        return {};
+    const char *const lead = language == Language::C ? "// " : "; ";
+    return Wrapped(
+        lead, lead,
+        Opening(display, pictures, "o " + DisplayTitle(display)) + LayoutFacts(display, pictures) +
+            (InPages(display.run) ? " Uma tabela por banco" : " Uma tabela para cada 8 linhas") +
+            ", de cima para baixo." + ReadBack(display));
 }
 
 std::optional<std::string> FormNameProblem(CodeForm form, std::string_view name) {

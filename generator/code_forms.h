@@ -51,6 +51,12 @@ bool FormIsText(CodeForm form);
 // top, which framebuf has no format for.
 const char *FramebufFormat(ByteRun run);
 
+// The comment line or lines the tables of a display other than the LPH7XXX open with (its own
+// tables have none), in the tables' language: what the pictures are, their layout and how to read
+// them back.
+std::string TablesComment(const DisplayDescription &display, Language language,
+                          std::size_t pictures);
+
 // The name of the table of pointers that several pictures in a C form end with.
 constexpr const char *kPointerTableName = "imagens";
 

@@ -66,19 +66,8 @@ std::vector<std::uint8_t> RequestBytes(const ConversionRequest &request,
     return DisplayBytes(surface, request.display, request.mounting, request.invert);
 }
 
-} // namespace
-
-Conversion Convert(const ConversionRequest &request, const PictureSurface &surface) {
-    if (request.form == CodeForm::Raw) {
-        std::vector<std::uint8_t> bytes = RequestBytes(request, surface);
-        return {RawText(bytes), std::move(bytes)};
-    }
-    if (request.form != CodeForm::Tables) {
-        std::vector<std::uint8_t> bytes = RequestBytes(request, surface);
-        FormText text(request.form, request.base, request.display);
-        text.add(request.name.empty() ? DefaultTableName(Language::C) : request.name, bytes);
-        return {WithLineEnds(request, text.text()), std::move(bytes)};
-    }
+// The tables alone, without the comment a display other than the LCD opens its code with.
+Conversion Tables(const ConversionRequest &request, const PictureSurface &surface) {
     const FixedCodeOptions options(request.language, request.base, request.invert,
                                    request.imageOnly);
     if (!IsLayoutConversion(request)) {
@@ -95,6 +84,25 @@ Conversion Convert(const ConversionRequest &request, const PictureSurface &surfa
     return {WithLineEnds(request, code.text()), generator.bytes()};
 }
 
+} // namespace
+
+Conversion Convert(const ConversionRequest &request, const PictureSurface &surface) {
+    if (request.form == CodeForm::Raw) {
+        std::vector<std::uint8_t> bytes = RequestBytes(request, surface);
+        return {RawText(bytes), std::move(bytes)};
+    }
+    if (request.form != CodeForm::Tables) {
+        std::vector<std::uint8_t> bytes = RequestBytes(request, surface);
+        FormText text(request.form, request.base, request.display);
+        text.add(request.name.empty() ? DefaultTableName(Language::C) : request.name, bytes);
+        return {WithLineEnds(request, text.text()), std::move(bytes)};
+    }
+    Conversion tables = Tables(request, surface);
+    tables.code =
+        WithLineEnds(request, TablesComment(request.display, request.language, 1)) + tables.code;
+    return tables;
+}
+
 Conversion Convert(const ConversionRequest &request, Picture picture) {
     PictureSurface surface(kWhite, ReadingCorner(request.display, request.mounting));
     surface.SetPicture(std::move(picture));
@@ -106,11 +114,15 @@ CodeSeries::CodeSeries(ConversionRequest request)
 
 void CodeSeries::add(std::string_view fileName, std::string tableName, Picture picture) {
     switch (m_request.form) {
-    case CodeForm::Tables:
+    case CodeForm::Tables: {
         m_text += WithLineEnds(m_request, PictureComment(m_request.language, fileName));
         m_request.name = std::move(tableName);
-        m_text += Convert(m_request, std::move(picture)).code;
+        PictureSurface surface(kWhite, ReadingCorner(m_request.display, m_request.mounting));
+        surface.SetPicture(std::move(picture));
+        m_text += Tables(m_request, surface).code;
+        ++m_pictures;
         return;
+    }
     case CodeForm::Raw:
         m_text += Convert(m_request, std::move(picture)).code;
         return;
@@ -124,7 +136,11 @@ void CodeSeries::add(std::string_view fileName, std::string tableName, Picture p
 }
 
 std::string CodeSeries::text() const {
-    if (m_request.form == CodeForm::Tables || m_request.form == CodeForm::Raw)
+    if (m_request.form == CodeForm::Tables)
+        return WithLineEnds(m_request,
+                            TablesComment(m_request.display, m_request.language, m_pictures)) +
+               m_text;
+    if (m_request.form == CodeForm::Raw)
         return m_text;
     return WithLineEnds(m_request, m_form.text());
 }

@@ -94,6 +94,7 @@ public:
 private:
     ConversionRequest m_request;
     std::string m_text;
+    std::size_t m_pictures = 0; // the tables'
     FormText m_form;
 };
 

@@ -82,7 +82,7 @@ std::string NamedBy(const ConversionRequest &request) {
                    ? ""
                    : DisplayOptions(
                          Sized(display.width, display.height, ByteRun::RowsLeftmostBit0));
-    if (request.form == CodeForm::Tables || display.mapping == PictureMapping::SkippedRow)
+    if (display.mapping == PictureMapping::SkippedRow)
         return "";
     return DisplayOptions(display);
 }
@@ -245,6 +245,11 @@ TEST(DisplayReaderTest, RefusesWhatDoesNotFitTheDisplay) {
     const std::string c = code(rows, "c");
     const std::string asmTables = code(rows, "asm");
     const std::string values = code(rows, "c", true);
+    // A bank's values stand on a line of their own, an empty line after each, below the display's
+    // comment: bank 4's six lines below bank 1's.
+    const int fourthBank = static_cast<int>(std::count(
+                               values.begin(), values.begin() + values.find("\n0x") + 1, '\n')) +
+                           7;
     const std::string rule = "cada banco tem 104 valores, menos o último, que tem 78";
     const std::string rowsInDisplay = code(rows, "stdint");
     const std::string epaperC = code(epaper, "c");
@@ -267,15 +272,13 @@ TEST(DisplayReaderTest, RefusesWhatDoesNotFitTheDisplay) {
         {"an assembler table a value short", rows,
          At(ReplaceNth(asmTables, "    RETLW   0x0\n", 150, ""), "desenho_3", -6),
          "a tabela desenho_2 tem só 103 valores antes do RETLW 00 que a fecha; " + rule},
-        // A bank's values stand on a line of their own, an empty line after each: bank 4's on
-        // line 7.
         {"the values alone, one too many",
          rows,
-         {ReplaceNth(values, "0x0,", 389, "0x0,0x0,"), 7},
+         {ReplaceNth(values, "0x0,", 389, "0x0,0x0,"), fourthBank},
          "o código tem mais de 4 bancos (" + rule + ")"},
         {"the values alone, the last bank short",
          rows,
-         {ReplaceNth(values, "0x0,", 389, ""), 7},
+         {ReplaceNth(values, "0x0,", 389, ""), fourthBank},
          "o banco 4 tem só 77 valores; " + rule},
         {"e-paper tables out of their order", epaper,
          At(ReplaceAll(epaperC, "grafico11[", "grafico12["), "grafico12[", 0),

@@ -199,6 +199,47 @@ TEST(DisplayConversionTest, OneToOneDisplaysReadEveryRow) {
     EXPECT_EQ(Convert(request, surface).bytes, turned);
 }
 
+// A diagonal and the bottom row of an 8 × 10 display: the last page has two rows, the rest of its
+// bits stay 0.
+Picture Diagonal() {
+    Picture picture(8, 10, kWhite, PictureExtent::SurfaceCorner, {8, 10});
+    for (int x = 0; x < 8; ++x) {
+        picture.setPixel(x, x, kBlack);
+        picture.setPixel(x, 9, kBlack);
+    }
+    return picture;
+}
+
+// The LCD's tables say nothing of themselves; another display's open with what they are for, so
+// that they can be read back without being told.
+TEST(DisplayConversionTest, TablesOfAnotherDisplayOpenWithItsComment) {
+    ConversionRequest request;
+    request.display = Sized(8, 10, ByteRun::PageColumnsTopBit0);
+    const std::string comment =
+        "// Imagem de 8 × 10 pixels para o display de 8 × 10, gerada pelo Velabrin. 16 bytes na "
+        "ordem em\r\n"
+        "// que o display os recebe: 2 bancos de 8 linhas, de cima para baixo; em cada banco, as "
+        "colunas\r\n"
+        "// 0 a 7, um byte cada, com o bit 0 na linha de cima. Um bit 1 é um pixel aceso. O último "
+        "banco\r\n"
+        "// tem só 2 linhas no display: os bits das outras são 0. Uma tabela por banco, de cima "
+        "para\r\n"
+        "// baixo. Para ler de volta: velabrin-convert --decode --size 8x10.\r\n";
+    EXPECT_EQ(Convert(request, Diagonal()).code,
+              comment + "char const grafico1[8]={0x1,0x2,0x4,0x8,0x10,0x20,0x40,0x80};\r\n\r\n"
+                        "char const grafico2[8]={0x2,0x2,0x2,0x2,0x2,0x2,0x2,0x2};\r\n\r\n");
+
+    // Several pictures share one comment, which counts them.
+    CodeSeries series(request);
+    series.add("a.bmp", "a", Diagonal());
+    series.add("b.bmp", "b", Diagonal());
+    const std::string text = series.text();
+    EXPECT_EQ(text.rfind("// 2 imagens de 8 × 10 pixels para o display de 8 × 10, geradas", 0), 0u)
+        << text;
+    EXPECT_EQ(text.find("Imagem de"), std::string::npos) << text;
+    EXPECT_NE(text.find("char const b2[8]"), std::string::npos) << text;
+}
+
 TEST(DisplayConversionTest, TheLcdTurnedUpsideDownStillSkipsRow8) {
     ConversionRequest upright;
     upright.form = CodeForm::Raw;
