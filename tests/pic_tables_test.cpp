@@ -1,5 +1,5 @@
-// The assembler tables of displays wider than the LCD, run on gpsim's PIC16F628A: a table of 128
-// or 200 values crosses 256-word boundaries wherever it is placed, and the page-safe tables must
+// The assembler tables of displays wider than the LCD, run on gpsim's PIC16F628A: tables of 128
+// or 200 values, placed from 0x0D0 on, cross 256-word boundaries, and the page-safe tables must
 // still give every value. tests/data/pic/leitura_tabelas.asm calls each table for each of its
 // values and writes the value to PORTB; the writes must be the bytes of --format raw.
 
