@@ -22,8 +22,9 @@ constexpr std::int64_t kDecoderMemoryBudget = std::int64_t{96} * 1024 * 1024;
 constexpr std::int64_t kStreamedPicturePixels = std::int64_t{50} * 1000 * 1000;
 
 // A whole picture far larger than the display may come reduced to this on its longer side, by
-// a decoder that can do so cheaply. The display needs 84 × 48; averaging down from this many
-// pixels is as smooth as from a 24-megapixel photo, at a fraction of the cost.
+// a decoder that can do so cheaply. It is more than the longest side of any display the program
+// writes for (800), so averaging down from it stays as smooth as from a 24-megapixel photo, at
+// a fraction of the cost.
 constexpr std::int32_t kReducedWholeSide = 1024;
 
 // A whole picture kept as a Picture costs four bytes a pixel: 16 megapixels is 64 MB, while a
