@@ -3,14 +3,14 @@
 #include "code_error.h"
 #include "display_tables.h"
 
-#include <vector>
-
 namespace velabrin::code_reading {
 
 BankLayout BankLayoutOf(const DisplayDescription &display) {
-    // From the cutting the tables are written with, so that the reader cannot count otherwise.
-    const auto banks = DisplayBanks(display, std::vector<std::uint8_t>(DisplayByteCount(display)));
-    return {static_cast<int>(banks.size()), banks.front().size(), banks.back().size()};
+    // By the size the tables are cut to, so that the reader cannot count otherwise.
+    const std::size_t total = DisplayByteCount(display);
+    const std::size_t values = BankByteCount(display);
+    const std::size_t count = (total + values - 1) / values;
+    return {static_cast<int>(count), values, total - values * (count - 1)};
 }
 
 std::string BankRule(const BankLayout &banks) {

@@ -7,9 +7,9 @@
 
 namespace velabrin::code_reading {
 
-// The tables one picture takes on a display, as DisplayBanks cuts its bytes: `count` banks of
-// `values` each, but the last, which a display in rows whose height is no multiple of 8 leaves
-// shorter.
+// The tables one picture takes on a display, as DisplayBanks cuts its bytes (BankByteCount each):
+// `count` banks of `values` each, but the last, which a display in rows whose height is no multiple
+// of 8 leaves shorter.
 struct BankLayout {
     int count;
     std::size_t values;

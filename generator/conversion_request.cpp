@@ -37,11 +37,8 @@ std::optional<RequestProblem> CheckRequest(const ConversionRequest &request) {
         (request.mounting.rotation == 90 || request.mounting.rotation == 270))
         return RequestProblem{RequestConflict::QuarterTurnOfLayout, {}};
     if (request.form == CodeForm::Tables && request.language == Language::Assembler &&
-        !request.imageOnly)
-        for (const auto &bank : DisplayBanks(
-                 request.display, std::vector<std::uint8_t>(DisplayByteCount(request.display))))
-            if (bank.size() > kLargestAssemblerTable)
-                return RequestProblem{RequestConflict::TableTooLong, {}};
+        !request.imageOnly && BankByteCount(request.display) > kLargestAssemblerTable)
+        return RequestProblem{RequestConflict::TableTooLong, {}};
     if (request.form == CodeForm::MicroPython && !FramebufFormat(request.display.run))
         return RequestProblem{RequestConflict::FormNotForDisplay, {}};
     return std::nullopt;

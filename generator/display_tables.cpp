@@ -50,11 +50,15 @@ void AppendAssembler(std::string &text, const std::vector<std::uint8_t> &bank, i
 
 } // namespace
 
+std::size_t BankByteCount(const DisplayDescription &display) {
+    // A page is `width` bytes; eight rows are eight rows' bytes.
+    return InPages(display.run) ? static_cast<std::size_t>(display.width)
+                                : 8 * RowByteCount(display);
+}
+
 std::vector<std::vector<std::uint8_t>> DisplayBanks(const DisplayDescription &display,
                                                     const std::vector<std::uint8_t> &bytes) {
-    // A page is `width` bytes; eight rows are eight rows' bytes.
-    const std::size_t bankSize =
-        InPages(display.run) ? static_cast<std::size_t>(display.width) : 8 * RowByteCount(display);
+    const std::size_t bankSize = BankByteCount(display);
     std::vector<std::vector<std::uint8_t>> banks;
     for (std::size_t at = 0; at < bytes.size(); at += bankSize)
         banks.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),

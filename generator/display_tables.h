@@ -12,6 +12,8 @@ namespace velabrin {
 // A display's bytes cut into the tables a firmware reads one at a time: one a page of eight rows,
 // or for a display in rows, one for each eight rows (the last one shorter where the height is no
 // multiple of 8). Bank 1 is the top one.
+// The bytes of each bank but a shorter last one.
+std::size_t BankByteCount(const DisplayDescription &display);
 std::vector<std::vector<std::uint8_t>> DisplayBanks(const DisplayDescription &display,
                                                     const std::vector<std::uint8_t> &bytes);
 

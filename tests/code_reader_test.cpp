@@ -29,6 +29,7 @@ using testing::ReadText;
 using testing::ReplaceAll;
 using testing::ReplaceNth;
 using testing::UniformText;
+using testing::WithoutLastLineEnds;
 
 const fs::path kData = VELABRIN_TEST_DATA_DIR;
 
@@ -265,16 +266,11 @@ TEST(CodeReaderTest, ToleratesEditsWithinReason) {
     const std::string asmTable = UniformText(Layout::AsmWithCommands, "0x81");
     const std::string asmBare = UniformText(Layout::AsmImageOnly, ".129");
     const std::string cBare = UniformText(Layout::CImageOnly, "129");
-    const auto cut = [](std::string text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
-    };
     const struct {
         const char *name;
         std::string text;
     } cases[] = {
-        {"C without the last empty lines", cut(c)},
+        {"C without the last empty lines", WithoutLastLineEnds(c)},
         {"C with a byte order mark", "\xEF\xBB\xBF" + c},
         {"C with a trailing comma in a table",
          std::string(c).replace(c.find("0x81};"), 6, "0x81,};")},
@@ -293,7 +289,7 @@ TEST(CodeReaderTest, ToleratesEditsWithinReason) {
          }()},
         {"C without declarations, no comma after a bank",
          std::string(cBare).replace(cBare.find(",\r\n"), 1, "")},
-        {"assembler without the last empty lines", cut(asmTable)},
+        {"assembler without the last empty lines", WithoutLastLineEnds(asmTable)},
         {"assembler tables without their RETLW 00",
          [&] {
              std::string text = asmTable;

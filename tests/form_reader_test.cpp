@@ -1,6 +1,7 @@
 // Reading back the forms that hold each picture whole (stdint, Arduino, MicroPython, XBM and
 // Adafruit GFX) as the conversion writes them, as hands edit them, and as they break.
 
+#include "busy_picture.h"
 #include "code_forms.h"
 #include "code_reader.h"
 #include "conversion_request.h"
@@ -22,21 +23,10 @@ namespace {
 
 using testing::ReplaceAll;
 using testing::ReplaceNth;
+using testing::WithoutLastLineEnds;
 
 constexpr CodeForm kWholeForms[] = {CodeForm::Stdint, CodeForm::Arduino, CodeForm::MicroPython,
                                     CodeForm::Xbm, CodeForm::Gfx};
-
-// Noise, with every byte value likely somewhere and pixels in the last columns, whose bits
-// share a row form's byte with its padding.
-Picture Noise(std::uint32_t seed) {
-    Picture picture(84, 49, kWhite);
-    for (int y = 0; y < 49; ++y)
-        for (int x = 0; x < 84; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            picture.setPixel(x, y, (seed >> 16) & 1 ? kBlack : kWhite);
-        }
-    return picture;
-}
 
 ConversionRequest Request(CodeForm form, NumberBase base = NumberBase::Hexadecimal,
                           bool invert = false, bool lf = true) {
@@ -63,7 +53,8 @@ Series SeveralPictures(const ConversionRequest &request, const std::vector<std::
     Series series;
     CodeSeries code(request);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const Picture picture = Noise(static_cast<std::uint32_t>(i + 1));
+        const Picture picture =
+            testing::BusyPicture(kLph7xxxDisplay, static_cast<std::uint32_t>(i + 1));
         code.add(names[i] + ".bmp", names[i], picture);
         series.bytes.push_back(Converted(request, picture).bytes);
     }
@@ -89,7 +80,7 @@ int LineOf(const std::string &text, const std::string &piece) {
 // picture -> code -> bytes, for every form in each notation it takes, plain and inverted, with
 // both line ends: the code reads back as the bytes the conversion gave, under the default name.
 TEST(FormReaderTest, RoundTripsEveryFormAndOption) {
-    const Picture picture = Noise(12345);
+    const Picture picture = testing::BusyPicture(kLph7xxxDisplay, 12345);
     for (const CodeForm form : kWholeForms)
         for (const NumberBase base : {NumberBase::Hexadecimal, NumberBase::Decimal})
             for (const bool invert : {false, true})
@@ -182,7 +173,7 @@ std::string WithoutDirectives(const std::string &text) {
 
 // Edits that hands make to generated code, and that leave the same bytes.
 TEST(FormReaderTest, ToleratesEditsWithinReason) {
-    const Picture picture = Noise(777);
+    const Picture picture = testing::BusyPicture(kLph7xxxDisplay, 777);
     const auto code = [&](CodeForm form, bool lf = true) {
         return Converted(Request(form, NumberBase::Hexadecimal, false, lf), picture).code;
     };
@@ -191,18 +182,13 @@ TEST(FormReaderTest, ToleratesEditsWithinReason) {
     const std::string python = code(CodeForm::MicroPython);
     const std::string xbm = code(CodeForm::Xbm);
     const std::string gfx = code(CodeForm::Gfx);
-    const auto cut = [](std::string text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
-    };
     const struct {
         const char *name;
         std::string text;
     } cases[] = {
         {"stdint without its comment and #include", stdint.substr(stdint.find("const uint8_t"))},
         {"Arduino without any preprocessor line", WithoutDirectives(arduino)},
-        {"Arduino without the last line end", cut(arduino)},
+        {"Arduino without the last line end", WithoutLastLineEnds(arduino)},
         {"Adafruit GFX without PROGMEM", ReplaceAll(gfx, " PROGMEM", "")},
         {"stdint with a comma after the last value", ReplaceAll(stdint, "\n};", ",\n};")},
         {"stdint with every value on one line, no spaces",
@@ -212,7 +198,7 @@ TEST(FormReaderTest, ToleratesEditsWithinReason) {
         {"stdint with comments among the values",
          ReplaceNth(ReplaceNth(stdint, ",\n", 10, ", // linha 11\n"), ", ", 300, ", /* meio */ ")},
         {"stdint with tabs", ReplaceAll(stdint, "    ", "\t")},
-        {"X bitmap without the last line end", cut(xbm)},
+        {"X bitmap without the last line end", WithoutLastLineEnds(xbm)},
         {"X bitmap with its array's size", ReplaceAll(xbm, "_bits[]", "_bits[528]")},
         {"X bitmap with its size in hexadecimal, and a comment after it",
          ReplaceAll(xbm, "_width 84", "_width 0x54 /* 84 */")},
@@ -224,7 +210,7 @@ TEST(FormReaderTest, ToleratesEditsWithinReason) {
         {"MicroPython with a list for bytearray",
          ReplaceAll(ReplaceAll(python, "bytearray((", "bytearray(["), "\n))", "\n])")},
         {"MicroPython with CR LF and without the last line end",
-         cut(code(CodeForm::MicroPython, false))},
+         WithoutLastLineEnds(code(CodeForm::MicroPython, false))},
     };
     const std::vector<std::uint8_t> expected = Converted(Request(CodeForm::Stdint), picture).bytes;
     for (const auto &c : cases) {

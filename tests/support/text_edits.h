@@ -26,4 +26,12 @@ inline std::string ReplaceNth(std::string text, const std::string &piece, int in
     return text;
 }
 
+// The text without the line ends it finishes with, as an editor that drops the last empty lines
+// saves it.
+inline std::string WithoutLastLineEnds(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 } // namespace velabrin::testing
