@@ -14,11 +14,6 @@ std::vector<std::uint8_t> RebyteDisplay(const DisplayDescription &display,
                                         const std::vector<std::uint8_t> &bytes, ByteRun run) {
     const DisplayDescription to = WithRun(display, run);
     std::vector<std::uint8_t> result(DisplayByteCount(to));
-    if (run == display.run) {
-        result.assign(bytes.begin(), bytes.end());
-        result.resize(DisplayByteCount(to));
-        return result;
-    }
     for (int y = 0; y < display.height; ++y)
         for (int x = 0; x < display.width; ++x) {
             const BitPlace from = PlaceOf(display, x, y);
