@@ -138,8 +138,4 @@ std::string PreviewText(const DisplayDescription &display, const std::vector<std
     return text;
 }
 
-std::string PreviewText(const std::vector<std::uint8_t> &bytes) {
-    return PreviewText(kLph7xxxDisplay, bytes);
-}
-
 } // namespace velabrin

@@ -66,7 +66,4 @@ std::vector<std::uint8_t> EncodePictureFor(const DisplayDescription &display,
 // a pixel turned on (a 1 bit, or an e-paper panel's black 0 bit), '.' for off, each line ended by
 // LF.
 std::string PreviewText(const DisplayDescription &display, const std::vector<std::uint8_t> &bytes);
-// The same for the LPH7XXX's six banks: 48 lines of 84 characters.
-std::string PreviewText(const std::vector<std::uint8_t> &bytes);
-
 } // namespace velabrin

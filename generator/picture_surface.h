@@ -13,10 +13,7 @@ namespace velabrin {
 // picture.
 class PictureSurface {
 public:
-    // The LPH7XXX's layout, the surface's size unless a display of another size is shown.
-    static constexpr std::int32_t Width = kLayoutWidth;
-    static constexpr std::int32_t Height = kLayoutHeight;
-
+    // The LPH7XXX's layout unless the size of another display's picture is given.
     explicit PictureSurface(PixelColor background = kWhite, CornerSize size = kLayoutCorner)
         : m_background(background), m_width(size.width), m_height(size.height) {}
 
