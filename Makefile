@@ -14,7 +14,7 @@ PREFIX ?= /usr/local
 # letter widths, which Liberation Sans has; without it they condense the desktop's own font to
 # fit.
 BUILD_PACKAGES := cmake make g++ libgtest-dev libgmock-dev qt6-base-dev libcli11-dev \
-    libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev fonts-liberation2
+    libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev libfreetype-dev fonts-liberation2
 # make package: dpkg-shlibdeps works out the .deb's dependencies, and CPack finds the programs
 # for it with file.
 PACKAGE_PACKAGES := dpkg-dev file

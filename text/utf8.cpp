@@ -40,4 +40,33 @@ std::size_t Utf8SequenceLength(std::string_view bytes, char32_t &point) {
     return length;
 }
 
+std::string Utf8Of(char32_t point) {
+    std::string bytes;
+    const auto put = [&](unsigned value) { bytes.push_back(static_cast<char>(value)); };
+    if (point < 0x80) {
+        put(point);
+    } else if (point < 0x800) {
+        put(0xC0 | point >> 6), put(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        put(0xE0 | point >> 12), put(0x80 | (point >> 6 & 0x3F)), put(0x80 | (point & 0x3F));
+    } else {
+        put(0xF0 | point >> 18), put(0x80 | (point >> 12 & 0x3F));
+        put(0x80 | (point >> 6 & 0x3F)), put(0x80 | (point & 0x3F));
+    }
+    return bytes;
+}
+
+std::optional<std::u32string> DecodeUtf8(std::string_view text) {
+    std::u32string points;
+    while (!text.empty()) {
+        char32_t point = 0;
+        const std::size_t length = Utf8SequenceLength(text, point);
+        if (length == 0)
+            return std::nullopt;
+        points.push_back(point);
+        text.remove_prefix(length);
+    }
+    return points;
+}
+
 } // namespace velabrin

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace velabrin {
@@ -15,5 +17,11 @@ std::size_t Utf8SequenceLength(std::string_view bytes, char32_t &point);
 // overrides, isolates and the implicit marks): in a message they can hide what a name holds,
 // in code what the compiler reads.
 bool ChangesTextDirection(char32_t point);
+
+// The UTF-8 bytes of a code point below U+110000 and outside the surrogates.
+std::string Utf8Of(char32_t point);
+
+// The code points of well-formed UTF-8 text; nothing where it is not.
+std::optional<std::u32string> DecodeUtf8(std::string_view text);
 
 } // namespace velabrin

@@ -1,0 +1,225 @@
+#include "bdf_font.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace velabrin {
+namespace {
+
+// A line's words, split at spaces and tabs.
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+std::optional<int> Number(std::string_view word) {
+    int value = 0;
+    const char *end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+class BdfReader {
+public:
+    BdfReader(std::string_view text, const std::u32string &characters)
+        : m_text(text), m_characters(characters) {}
+
+    std::optional<GlyphFont> read(std::string &problem) {
+        if (!nextLine() || Words(m_line).empty() || Words(m_line)[0] != "STARTFONT") {
+            problem = "o arquivo não é uma fonte BDF (não começa com STARTFONT)";
+            return std::nullopt;
+        }
+        std::optional<int> ascent, descent, boxHeight, boxBottom;
+        std::string name;
+        std::vector<GlyphInk> inks;
+        bool ended = false;
+        while (!ended && nextLine()) {
+            const std::vector<std::string_view> words = Words(m_line);
+            if (words.empty())
+                continue;
+            const std::string_view key = words[0];
+            if (key == "FONT" && words.size() > 1) {
+                name = std::string(m_line.substr(m_line.find(words[1])));
+            } else if (key == "FONTBOUNDINGBOX") {
+                if (words.size() != 5 || !Number(words[2]) || !Number(words[4]))
+                    return fail(problem, "FONTBOUNDINGBOX deve ter quatro números");
+                boxHeight = Number(words[2]);
+                boxBottom = Number(words[4]);
+            } else if ((key == "FONT_ASCENT" || key == "FONT_DESCENT") && words.size() == 2) {
+                const std::optional<int> value = Number(words[1]);
+                if (!value || *value < 0 || *value > kLargestBdfGlyphSide)
+                    return fail(problem, std::string(key) + " deve ser um número de 0 a " +
+                                             std::to_string(kLargestBdfGlyphSide));
+                (key == "FONT_ASCENT" ? ascent : descent) = value;
+            } else if (key == "STARTCHAR") {
+                std::optional<GlyphInk> ink = readGlyph(problem);
+                if (!problem.empty())
+                    return std::nullopt;
+                if (ink)
+                    inks.push_back(std::move(*ink));
+            } else if (key == "ENDFONT") {
+                ended = true;
+            }
+        }
+        if (!ended)
+            return fail(problem, "o arquivo termina antes de ENDFONT");
+        if (!ascent || !descent) {
+            if (!boxHeight || !boxBottom)
+                return fail(problem, "faltam FONT_ASCENT e FONT_DESCENT, e FONTBOUNDINGBOX");
+            ascent = std::clamp(*boxHeight + *boxBottom, 0, kLargestBdfGlyphSide);
+            descent = std::clamp(-*boxBottom, 0, kLargestBdfGlyphSide);
+        }
+        return BuildGlyphFont(name, *ascent, *descent, std::move(inks));
+    }
+
+private:
+    bool nextLine() {
+        if (m_at >= m_text.size())
+            return false;
+        const std::size_t end = std::min(m_text.find('\n', m_at), m_text.size());
+        m_line = m_text.substr(m_at, end - m_at);
+        if (!m_line.empty() && m_line.back() == '\r')
+            m_line.remove_suffix(1);
+        m_at = end + 1;
+        ++m_lineNumber;
+        return true;
+    }
+
+    std::nullopt_t fail(std::string &problem, const std::string &reason) const {
+        problem =
+            "a fonte BDF está corrompida na linha " + std::to_string(m_lineNumber) + ": " + reason;
+        return std::nullopt;
+    }
+
+    // The glyph from STARTCHAR to ENDCHAR; nothing for one not asked for or not encoded, and
+    // nothing with `problem` set for one that breaks the rules.
+    std::optional<GlyphInk> readGlyph(std::string &problem) {
+        std::optional<int> encoding, advance;
+        std::optional<GlyphInk> box;
+        while (nextLine()) {
+            const std::vector<std::string_view> words = Words(m_line);
+            if (words.empty())
+                continue;
+            const std::string_view key = words[0];
+            if (key == "ENCODING") {
+                encoding = words.size() > 1 ? Number(words[1]) : std::nullopt;
+                if (!encoding)
+                    return fail(problem, "ENCODING deve ser um número");
+            } else if (key == "DWIDTH") {
+                advance = words.size() == 3 ? Number(words[1]) : std::nullopt;
+                if (!advance || *advance < 0 || *advance > kLargestBdfGlyphSide)
+                    return fail(problem, "DWIDTH deve ter uma largura de 0 a " +
+                                             std::to_string(kLargestBdfGlyphSide));
+            } else if (key == "BBX") {
+                box = readBox(words, problem);
+                if (!box)
+                    return std::nullopt;
+            } else if (key == "BITMAP") {
+                if (!box)
+                    return fail(problem, "BITMAP antes de BBX");
+                if (!readRows(*box, problem))
+                    return std::nullopt;
+            } else if (key == "ENDCHAR") {
+                if (!encoding || !box)
+                    return fail(problem, "um caractere sem ENCODING ou sem BBX");
+                const bool wanted =
+                    *encoding >= 0 &&
+                    m_characters.find(static_cast<char32_t>(*encoding)) != std::u32string::npos;
+                if (!wanted)
+                    return std::nullopt;
+                box->code = static_cast<char32_t>(*encoding);
+                box->advance = advance.value_or(box->width);
+                return box;
+            } else if (key == "ENDFONT" || key == "STARTCHAR") {
+                break;
+            }
+        }
+        return fail(problem, "um caractere sem ENDCHAR");
+    }
+
+    std::optional<GlyphInk> readBox(const std::vector<std::string_view> &words,
+                                    std::string &problem) {
+        std::optional<int> values[4];
+        for (int i = 0; i < 4; ++i)
+            values[i] = words.size() == 5 ? Number(words[i + 1]) : std::nullopt;
+        const auto within = [](const std::optional<int> &value, int low) {
+            return value && *value >= low && *value <= kLargestBdfGlyphSide;
+        };
+        if (!within(values[0], 0) || !within(values[1], 0) ||
+            !within(values[2], -kLargestBdfGlyphSide) || !within(values[3], -kLargestBdfGlyphSide))
+            return fail(problem, "BBX deve ter largura e altura de 0 a " +
+                                     std::to_string(kLargestBdfGlyphSide) +
+                                     " e deslocamentos de no máximo " +
+                                     std::to_string(kLargestBdfGlyphSide));
+        GlyphInk ink;
+        ink.width = *values[0];
+        ink.height = *values[1];
+        ink.left = *values[2];
+        ink.top = *values[1] + *values[3];
+        ink.dark.assign(static_cast<std::size_t>(ink.width) * ink.height, 0);
+        return ink;
+    }
+
+    // A row is hexadecimal, the leftmost pixel in the first digit's high bit, padded to a whole
+    // byte.
+    bool readRows(GlyphInk &ink, std::string &problem) {
+        const std::size_t digits = (static_cast<std::size_t>(ink.width) + 7) / 8 * 2;
+        for (int y = 0; y < ink.height; ++y) {
+            if (!nextLine()) {
+                fail(problem, "o arquivo termina dentro de um BITMAP");
+                return false;
+            }
+            const std::vector<std::string_view> words = Words(m_line);
+            if (words.size() != 1 || words[0].size() < digits || words[0].size() % 2 != 0 ||
+                std::any_of(words[0].begin(), words[0].end(),
+                            [](char c) { return HexDigit(c) < 0; })) {
+                fail(problem, "uma linha do BITMAP deve ter " + std::to_string(digits) +
+                                  " algarismos hexadecimais");
+                return false;
+            }
+            for (int x = 0; x < ink.width; ++x) {
+                const int digit = HexDigit(words[0][static_cast<std::size_t>(x) / 4]);
+                ink.dark[static_cast<std::size_t>(y) * ink.width + x] = (digit >> (3 - x % 4)) & 1;
+            }
+        }
+        return true;
+    }
+
+    std::string_view m_text;
+    const std::u32string &m_characters;
+    std::size_t m_at = 0;
+    std::string_view m_line;
+    int m_lineNumber = 0;
+};
+
+} // namespace
+
+std::optional<GlyphFont> ReadBdfFont(std::string_view text, const std::u32string &characters,
+                                     std::string &problem) {
+    problem.clear();
+    return BdfReader(text, characters).read(problem);
+}
+
+} // namespace velabrin

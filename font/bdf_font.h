@@ -1,0 +1,24 @@
+#pragma once
+
+#include "glyph_font.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velabrin {
+
+// The largest glyph box a BDF font may declare, far past any display: a box is allocated before
+// its rows are read.
+constexpr int kLargestBdfGlyphSide = 1024;
+
+// The glyphs of `characters` that a BDF font (Glyph Bitmap Distribution Format 2.1) has, read by
+// the format's own rules without FreeType: the fonts of our own are kept in it, and it is how a
+// font's bitmaps are checked apart from FreeType's rendering. The cell is FONT_ASCENT above the
+// baseline and FONT_DESCENT below (FONTBOUNDINGBOX's where they are missing), each glyph DWIDTH
+// wide. Characters the font lacks are left out; nothing, with the reason in `problem`, for a file
+// that is no BDF font or breaks its rules.
+std::optional<GlyphFont> ReadBdfFont(std::string_view text, const std::u32string &characters,
+                                     std::string &problem);
+
+} // namespace velabrin

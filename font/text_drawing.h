@@ -1,0 +1,39 @@
+#pragma once
+
+#include "display_picture.h"
+#include "glyph_font.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velabrin {
+
+enum class TextAlignment { Left, Center, Right };
+
+// Where text goes: its box runs from (x, y) to the picture's right and bottom edges; each line is
+// aligned in the box's width, and with `wrap` broken to fit it.
+struct TextPlacement {
+    int x = 0;
+    int y = 0;
+    TextAlignment alignment = TextAlignment::Left;
+    bool wrap = false;
+};
+
+// The characters of `text` the font has no glyph for, in the order they first come, each once.
+// Line breaks are no characters.
+std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text);
+
+// The lines `text` is drawn in: split at '\n', and with `wrap` at the last space that lets a line
+// fit `width` (a word wider than the width alone is cut between characters).
+std::vector<std::u32string> TextLines(const GlyphFont &font, std::u32string_view text, int width,
+                                      bool wrap);
+
+int TextWidth(const GlyphFont &font, std::u32string_view line);
+
+// Draws the text dark over the pixels, each line a font's height below the one before; what
+// falls outside the picture is cut. A character the font lacks draws nothing: check first.
+void DrawText(DisplayPixels &pixels, const GlyphFont &font, std::u32string_view text,
+              const TextPlacement &placement);
+
+} // namespace velabrin
