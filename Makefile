@@ -144,17 +144,54 @@ package: package-deps web build
 # --page-safe's. OPTIONS go to velabrin-convert as they are:
 #     make firmware PICTURE=foto.bmp OPTIONS="--decimal --invert"
 # Both are then run on gpsim's simulated PIC, and the LCD there must show what --preview shows.
+# With TEXT, the demo writes that text in our small font instead (texto.hex), and the LCD must
+# show what --text's --preview shows; "\n" in it starts a line, and OPTIONS are not used:
+#     make firmware TEXT="Olá, ação!\n1º lugar"
 PICTURE ?=
 OPTIONS ?=
 FIRMWARE_DIR := $(abspath $(BUILD_DIR))/firmware
 FIRMWARE_BIN := $(abspath $(BUILD_DIR))/bin
 FIRMWARE_PICTURE = $(if $(PICTURE),-- "$(PICTURE)")
+# TEXT is whatever the user typed: make never expands it (a "$$(shell …)" in it stays text), and
+# it reaches the commands only through the environment, as "$$FIRMWARE_TEXT", so that the shell
+# takes quotes, ";" or "`" in it as text too. firmware/texto.sh then writes its bytes as numbers.
+FIRMWARE_TEXT := $(value TEXT)
+export FIRMWARE_TEXT
+unexport TEXT
+
+# Runs $(1).cod on gpsim's simulated PIC16F628A, in $(FIRMWARE_DIR), and fails unless the LCD it
+# drove shows what --preview wrote in $(2).
+define run_pic_demo
+	@cd $(FIRMWARE_DIR) && \
+	    gpsim -i -S disable -s $(1).cod -I $(CURDIR)/firmware/simulacao.stc > $(1).gpsim.txt && \
+	    grep -q "demo: fim do desenho" $(1).gpsim.txt && mv pinos.log $(1).pinos.log && \
+	    $(FIRMWARE_BIN)/velabrin-lcd-trace $(1).pinos.log > $(1).lcd.txt && \
+	    cmp -s $(1).lcd.txt $(2) || { \
+	        echo "No gpsim, $(1).hex não desenhou o que velabrin-convert --preview mostra;"; \
+	        echo "o LCD simulado está em $(FIRMWARE_DIR)/$(1).lcd.txt"; exit 1; }
+endef
 
 .PHONY: firmware firmware-avr firmware-avr-oled firmware-deps
 
 firmware-deps: deps
 	$(call install_missing,$(FIRMWARE_PACKAGES))
 
+ifdef TEXT
+firmware: firmware-deps build
+	mkdir -p $(FIRMWARE_DIR)
+	$(FIRMWARE_BIN)/velabrin-convert --font pequena --asm --page-safe -o $(FIRMWARE_DIR)/fonte.inc
+	sh firmware/texto.sh asm "$$FIRMWARE_TEXT" > $(FIRMWARE_DIR)/texto.inc
+	$(FIRMWARE_BIN)/velabrin-convert --text="$$FIRMWARE_TEXT" --preview \
+	    -o $(FIRMWARE_DIR)/texto.preview.txt
+	gpasm -q -I $(FIRMWARE_DIR) -D TEXTO -o $(FIRMWARE_DIR)/texto.hex firmware/demo.asm
+	$(call run_pic_demo,texto,texto.preview.txt)
+	@echo
+	@echo "No PIC16F628A simulado pelo gpsim, o programa escreve no LCD:"
+	@echo
+	@cat $(FIRMWARE_DIR)/texto.lcd.txt
+	@echo
+	@echo "Grave no PIC: $(FIRMWARE_DIR)/texto.hex"
+else
 firmware: firmware-deps build
 	mkdir -p $(FIRMWARE_DIR)
 	$(FIRMWARE_BIN)/velabrin-convert --asm $(OPTIONS) -o $(FIRMWARE_DIR)/tabelas.inc $(FIRMWARE_PICTURE)
@@ -165,26 +202,23 @@ firmware: firmware-deps build
 	gpasm -q -I $(FIRMWARE_DIR) -o $(FIRMWARE_DIR)/demo.hex firmware/demo.asm
 	gpasm -q -I $(FIRMWARE_DIR) -D TABELAS_SEGURAS -o $(FIRMWARE_DIR)/demo_page_safe.hex \
 	    firmware/demo.asm
-	@cd $(FIRMWARE_DIR) && for demo in demo demo_page_safe; do \
-	    gpsim -i -S disable -s $$demo.cod -I $(CURDIR)/firmware/simulacao.stc > $$demo.gpsim.txt && \
-	    grep -q "demo: fim do desenho" $$demo.gpsim.txt && mv pinos.log $$demo.pinos.log && \
-	    $(FIRMWARE_BIN)/velabrin-lcd-trace $$demo.pinos.log > $$demo.lcd.txt && \
-	    cmp -s $$demo.lcd.txt preview.txt || { \
-	        echo "No gpsim, $$demo.hex não desenhou o que velabrin-convert --preview mostra;"; \
-	        echo "o LCD simulado está em $(FIRMWARE_DIR)/$$demo.lcd.txt"; exit 1; }; \
-	done
+	$(call run_pic_demo,demo,preview.txt)
+	$(call run_pic_demo,demo_page_safe,preview.txt)
 	@echo
 	@echo "No PIC16F628A simulado pelo gpsim, os dois programas desenham no LCD:"
 	@echo
 	@cat $(FIRMWARE_DIR)/demo.lcd.txt
 	@echo
 	@echo "Grave no PIC: $(FIRMWARE_DIR)/demo.hex (ou demo_page_safe.hex)"
+endif
 
 # firmware/avr/demo.c for an ATmega328P with PICTURE's bytes in flash (imagem.h, written by
 # --format arduino), in $(BUILD_DIR)/firmware/avr/: demo.elf and demo.hex. OPTIONS go to
 # velabrin-convert as for make firmware (--decimal, --invert, --name is not for the demo):
 #     make firmware-avr PICTURE=foto.bmp OPTIONS=--invert
 # It then runs on simavr's simulated ATmega328P, and the LCD there must show what --preview shows.
+# TEXT as for make firmware: texto.elf and texto.hex write it with our small font's tables
+# (fonte.h, written by --font --format arduino).
 AVR_FIRMWARE_DIR := $(FIRMWARE_DIR)/avr
 AVR_CFLAGS := -mmcu=atmega328p -std=c99 -Os -Wall -Wextra -pedantic -Werror -DF_CPU=8000000UL
 
@@ -205,6 +239,18 @@ define show_avr_run
 	@echo "Grave no ATmega328P: $(AVR_FIRMWARE_DIR)/$(1).hex"
 endef
 
+ifdef TEXT
+firmware-avr: firmware-deps build
+	mkdir -p $(AVR_FIRMWARE_DIR)
+	$(FIRMWARE_BIN)/velabrin-convert --font pequena --format arduino -o $(AVR_FIRMWARE_DIR)/fonte.h
+	sh firmware/texto.sh c "$$FIRMWARE_TEXT" > $(AVR_FIRMWARE_DIR)/texto.h
+	$(FIRMWARE_BIN)/velabrin-convert --text="$$FIRMWARE_TEXT" --preview \
+	    -o $(AVR_FIRMWARE_DIR)/texto.preview.txt
+	avr-gcc $(AVR_CFLAGS) -DTEXTO -I $(AVR_FIRMWARE_DIR) -o $(AVR_FIRMWARE_DIR)/texto.elf \
+	    firmware/avr/demo.c
+	avr-objcopy -O ihex -j .text -j .data $(AVR_FIRMWARE_DIR)/texto.elf $(AVR_FIRMWARE_DIR)/texto.hex
+	$(call show_avr_run,texto,,texto.lcd.txt,texto.preview.txt,LCD)
+else
 firmware-avr: firmware-deps build
 	mkdir -p $(AVR_FIRMWARE_DIR)
 	$(FIRMWARE_BIN)/velabrin-convert --format arduino $(OPTIONS) -o $(AVR_FIRMWARE_DIR)/imagem.h \
@@ -214,6 +260,7 @@ firmware-avr: firmware-deps build
 	avr-gcc $(AVR_CFLAGS) -I $(AVR_FIRMWARE_DIR) -o $(AVR_FIRMWARE_DIR)/demo.elf firmware/avr/demo.c
 	avr-objcopy -O ihex -j .text -j .data $(AVR_FIRMWARE_DIR)/demo.elf $(AVR_FIRMWARE_DIR)/demo.hex
 	$(call show_avr_run,demo,,demo.lcd.txt,preview.txt,LCD)
+endif
 
 # firmware/avr/oled.c for an ATmega328P and a 128 × 64 OLED with PICTURE's bytes in flash, in
 # $(BUILD_DIR)/firmware/avr/: oled.elf and oled.hex. OLED=sh1106-128x64 builds it for the SH1106

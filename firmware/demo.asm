@@ -1,13 +1,18 @@
 ;==============================================================================
 ; demo.asm - mostra no LCD gráfico 84 x 48 (LPH7XXX, controlador PCD8544) a
-; imagem convertida pelo Velabrin, com um PIC16F628A.
+; imagem convertida pelo Velabrin, ou um texto na fonte pequena, com um
+; PIC16F628A.
 ;
 ; Monte com o gpasm (gputils) ou o MPASM:
 ;     gpasm demo.asm                        tabelas comuns, de tabelas.inc
 ;     gpasm -D TABELAS_SEGURAS demo.asm     tabelas de --page-safe, de
 ;                                           tabelas_seguras.inc
-; "make firmware" faz as duas coisas e grava build/firmware/demo.hex e
-; build/firmware/demo_page_safe.hex.
+;     gpasm -D TEXTO demo.asm               o texto de texto.inc com a fonte
+;                                           de fonte.inc (--font --asm
+;                                           --page-safe)
+; "make firmware" faz as duas primeiras e grava build/firmware/demo.hex e
+; build/firmware/demo_page_safe.hex; "make firmware TEXT=..." faz a
+; terceira e grava build/firmware/texto.hex.
 ;
 ; LIGAÇÕES (o PIC e o LCD, os dois em 3,3 V):
 ;
@@ -63,6 +68,10 @@
             dado            ; byte sendo enviado ao LCD
             bits            ; quantos bits do byte ainda faltam
             espera          ; contador da pausa do reset
+            posicao         ; byte do texto lido agora
+            codigo          ; o byte lido, depois o código Latin-1
+            banco           ; banco da linha de texto, 0 a 5
+            livre           ; colunas ainda livres na linha
         ENDC
 
         ORG     0x000
@@ -175,6 +184,9 @@ pausa_reset
         MOVLW   0x0C            ; display control: modo normal (bit 1 = preto)
         CALL    envia_comando
 
+#ifdef TEXTO
+        CALL    escreve_texto
+#else
         ; A imagem: seis bancos de 84 colunas.
         DESENHA_BANCO 0, desenho_1
         DESENHA_BANCO 1, desenho_2
@@ -182,10 +194,152 @@ pausa_reset
         DESENHA_BANCO 3, desenho_4
         DESENHA_BANCO 4, desenho_5
         DESENHA_BANCO 5, desenho_6
+#endif
 
 ; Pronto: a imagem fica na memória do LCD, que a mostra sozinho.
 fim
         GOTO    fim
+
+#ifdef TEXTO
+;------------------------------------------------------------------------------
+; O texto: a fonte pequena do Velabrin (fonte.inc, de velabrin-convert --font
+; --asm --page-safe) e a frase (texto.inc, de firmware/texto.sh), as duas em
+; tabelas que se chamam com o índice num registrador e fazem sozinhas a conta
+; do PCLATH: juntas passam de 1000 palavras e atravessam vários limites de
+; 256.
+;   fonte_indice    com o código Latin-1 em "coluna", devolve o número do
+;                   glifo, ou 0xFF se a fonte não tem o caractere;
+;   fonte_1 ...     com o número do glifo em "coluna", devolvem as seis
+;   fonte_6         colunas do glifo, da esquerda para a direita (um banco:
+;                   bit 0 em cima, bit 1 aceso);
+;   texto           com "posicao", os bytes da frase em UTF-8, e 0 no fim.
+; Cada linha do texto é um banco do LCD, e cada glifo seis colunas dele:
+; cabem 14 caracteres numa linha e seis linhas na tela. O que passa da
+; direita ou de baixo fica de fora, como no --text do velabrin-convert: o LCD
+; levaria o resto para o começo do banco seguinte.
+;------------------------------------------------------------------------------
+LARGURA_GLIFO   EQU     .6
+COLUNAS_LCD     EQU     .84
+BANCOS_LCD      EQU     .6
+
+; ENVIA_COLUNA: manda ao LCD a coluna do glifo "coluna" que a tabela guarda.
+ENVIA_COLUNA MACRO tabela
+        CALL    tabela
+        CALL    envia_dado
+        ENDM
+
+escreve_texto
+        CALL    limpa_lcd
+        CLRF    posicao
+        CLRF    banco
+        CALL    comeca_linha
+proximo_byte
+        CALL    le_byte
+        BTFSC   STATUS,Z        ; o 0 do fim
+        RETURN
+        MOVWF   codigo
+        XORLW   0x0A            ; '\n': a linha seguinte
+        BTFSC   STATUS,Z
+        GOTO    nova_linha
+        ; Em UTF-8, os caracteres de U+0080 a U+00FF são dois bytes: 0xC2 e o
+        ; código mesmo (0x80 a 0xBF), ou 0xC3 e o código menos 0x40 (0x80 a
+        ; 0xBF para 0xC0 a 0xFF, onde estão as letras com acento).
+        MOVF    codigo,W
+        XORLW   0xC2
+        BTFSC   STATUS,Z
+        GOTO    codigo_seguinte
+        MOVF    codigo,W
+        XORLW   0xC3
+        BTFSC   STATUS,Z
+        GOTO    codigo_seguinte_mais_40
+        ; Outro byte de 0x80 para cima é de um caractere depois de U+00FF,
+        ; que a fonte não tem.
+        BTFSC   codigo,7
+        GOTO    proximo_byte
+        MOVF    codigo,W
+        GOTO    desenha_glifo
+codigo_seguinte_mais_40
+        CALL    le_byte
+        BTFSC   STATUS,Z
+        RETURN
+        ADDLW   0x40
+        GOTO    desenha_glifo
+codigo_seguinte
+        CALL    le_byte
+        BTFSC   STATUS,Z
+        RETURN
+
+; W = o código Latin-1 do caractere.
+desenha_glifo
+        MOVWF   coluna
+        CALL    fonte_indice
+        MOVWF   coluna          ; daqui em diante, o número do glifo
+        XORLW   0xFF            ; a fonte não tem o caractere: nada a desenhar
+        BTFSC   STATUS,Z
+        GOTO    proximo_byte
+        MOVLW   LARGURA_GLIFO
+        SUBWF   livre,W         ; sem "borrow" (C = 1), o glifo cabe
+        BTFSS   STATUS,C
+        GOTO    proximo_byte
+        MOVWF   livre
+        ENVIA_COLUNA fonte_1
+        ENVIA_COLUNA fonte_2
+        ENVIA_COLUNA fonte_3
+        ENVIA_COLUNA fonte_4
+        ENVIA_COLUNA fonte_5
+        ENVIA_COLUNA fonte_6
+        GOTO    proximo_byte
+
+nova_linha
+        INCF    banco,F
+        MOVF    banco,W
+        XORLW   BANCOS_LCD      ; depois do último banco, nada mais aparece
+        BTFSC   STATUS,Z
+        RETURN
+        CALL    comeca_linha
+        GOTO    proximo_byte
+
+; W = o byte "posicao" do texto, e a posição avança; Z = 1 no 0 do fim.
+le_byte
+        CALL    texto
+        INCF    posicao,F
+        IORLW   0               ; o INCF mexeu no Z: ele volta a ser o do byte
+        RETURN
+
+; Põe o endereço do LCD no começo do banco "banco" (X = 0).
+comeca_linha
+        MOVF    banco,W
+        IORLW   0x40            ; Y = banco
+        CALL    envia_comando
+        MOVLW   0x80            ; X = 0
+        CALL    envia_comando
+        MOVLW   COLUNAS_LCD
+        MOVWF   livre
+        RETURN
+
+; Apaga os 504 bytes da memória do LCD: depois do reset ela tem lixo.
+limpa_lcd
+        MOVLW   0x40
+        CALL    envia_comando
+        MOVLW   0x80
+        CALL    envia_comando
+        MOVLW   BANCOS_LCD
+        MOVWF   banco
+limpa_banco
+        MOVLW   COLUNAS_LCD
+        MOVWF   livre
+limpa_coluna
+        MOVLW   0
+        CALL    envia_dado
+        DECFSZ  livre,F
+        GOTO    limpa_coluna
+        DECFSZ  banco,F
+        GOTO    limpa_banco
+        RETURN
+
+        #include "fonte.inc"
+        #include "texto.inc"
+#else
 
 ;------------------------------------------------------------------------------
 ; As tabelas do Velabrin (velabrin-convert --asm). Elas começam em 0x0D0 de
@@ -200,6 +354,7 @@ fim
         #include "tabelas_seguras.inc"
 #else
         #include "tabelas.inc"
+#endif
 #endif
 
         END

@@ -1,7 +1,7 @@
 /*
  * demo.c - mostra no LCD gráfico 84 x 48 (LPH7XXX, controlador PCD8544) a imagem convertida
- * pelo Velabrin, com um ATmega328P (o do Arduino Uno, Nano e Pro Mini), só com a avr-libc:
- * sem o núcleo do Arduino.
+ * pelo Velabrin, ou um texto na fonte pequena, com um ATmega328P (o do Arduino Uno, Nano e Pro
+ * Mini), só com a avr-libc: sem o núcleo do Arduino.
  *
  * A imagem vem de imagem.h, escrito pelo Velabrin:
  *     velabrin-convert --format arduino -o imagem.h foto.bmp
@@ -9,6 +9,10 @@
  *     avr-gcc -mmcu=atmega328p -std=c99 -Os -DF_CPU=8000000UL -I PASTA_DO_IMAGEM_H \
  *         -o demo.elf demo.c
  *     avr-objcopy -O ihex -j .text -j .data demo.elf demo.hex
+ * Com -DTEXTO, escreve a frase de texto.h com a fonte de fonte.h (make firmware-avr TEXT=...
+ * grava build/firmware/avr/texto.hex):
+ *     velabrin-convert --font --format arduino -o fonte.h
+ *     sh firmware/texto.sh c "Olá, ação!" > texto.h
  *
  * LIGAÇÕES (o ATmega328P e o LCD, os dois em 3,3 V):
  *
@@ -45,10 +49,16 @@
 #define F_CPU 8000000UL
 #endif
 
+#ifdef TEXTO
+#include "fonte.h"
+#include "texto.h"
+#else
 #include "imagem.h"
+#endif
 
 #include <avr/interrupt.h>
 #include <avr/io.h>
+#include <avr/pgmspace.h>
 #include <avr/sleep.h>
 #include <stdint.h>
 #include <util/delay.h>
@@ -61,14 +71,14 @@
 #define LCD_SCLK PB5
 
 /*
- * A imagem fica na flash (PROGMEM) e só se lê com pgm_read_byte: no AVR, grafico[i] lê a
- * RAM no mesmo endereço, e o LCD mostraria lixo. LER_DA_RAM compila o demo com esse erro, de
- * propósito, para provar que os testes o apanham.
+ * A imagem e a fonte ficam na flash (PROGMEM) e só se lêem com pgm_read_byte: no AVR,
+ * grafico[i] lê a RAM no mesmo endereço, e o LCD mostraria lixo. LER_DA_RAM compila o demo com
+ * esse erro, de propósito, para provar que os testes o apanham.
  */
 #ifdef LER_DA_RAM
-#define LE_IMAGEM(i) (grafico[i])
+#define LE_DA_FLASH(tabela, i) ((tabela)[i])
 #else
-#define LE_IMAGEM(i) pgm_read_byte(&grafico[i])
+#define LE_DA_FLASH(tabela, i) pgm_read_byte(&(tabela)[i])
 #endif
 
 enum { COMANDO = 0, DADO = 1 };
@@ -95,6 +105,50 @@ static void envia_byte(uint8_t byte, uint8_t dado) {
     PORTB |= _BV(LCD_SCE); /* fim do byte: solta o LCD */
 }
 
+#ifdef TEXTO
+enum { COLUNAS_LCD = 84, BANCOS_LCD = 6 };
+/* A fonte pequena tem largura fixa e um banco de altura: o glifo i são as colunas do byte
+   i * COLUNAS_DO_GLIFO em diante. */
+enum { COLUNAS_DO_GLIFO = sizeof fonte / (sizeof fonte_codigos / sizeof fonte_codigos[0]) };
+
+/* Põe o endereço do LCD no começo do banco (X = 0). */
+static void comeca_linha(uint8_t banco) {
+    envia_byte(0x40 | banco, COMANDO);
+    envia_byte(0x80, COMANDO);
+}
+
+/*
+ * Cada linha do texto é um banco do LCD; "\n" passa ao banco seguinte. O que passa da direita ou
+ * de baixo fica de fora, como no --text do velabrin-convert: o LCD levaria o resto para o começo
+ * do banco seguinte. Um caractere que a fonte não tem não ocupa lugar.
+ */
+static void escreve_texto(const char *texto) {
+    /* Depois do reset a memória do LCD tem lixo: os 504 bytes em branco primeiro. */
+    comeca_linha(0);
+    for (uint16_t i = 0; i < COLUNAS_LCD * BANCOS_LCD; ++i)
+        envia_byte(0, DADO);
+    comeca_linha(0);
+    uint8_t banco = 0, livre = COLUNAS_LCD;
+    while (*texto != '\0') {
+        if (*texto == '\n') {
+            ++texto;
+            if (++banco == BANCOS_LCD)
+                return;
+            comeca_linha(banco);
+            livre = COLUNAS_LCD;
+            continue;
+        }
+        const int glifo = fonte_glifo(&texto);
+        if (glifo < 0 || livre < COLUNAS_DO_GLIFO)
+            continue;
+        livre -= COLUNAS_DO_GLIFO;
+        const uint16_t inicio = (uint16_t)glifo * COLUNAS_DO_GLIFO;
+        for (uint8_t coluna = 0; coluna < COLUNAS_DO_GLIFO; ++coluna)
+            envia_byte(LE_DA_FLASH(fonte, inicio + coluna), DADO);
+    }
+}
+#endif
+
 int main(void) {
     /* RES em 0 (LCD em reset), SCE em 1 (solto); depois os cinco pinos viram saídas. */
     PORTB = _BV(LCD_SCE);
@@ -114,13 +168,17 @@ int main(void) {
     envia_byte(0x20, COMANDO); /* function set: comandos básicos (H = 0) */
     envia_byte(0x0C, COMANDO); /* display control: modo normal (bit 1 = preto) */
 
+#ifdef TEXTO
+    escreve_texto(texto);
+#else
     /* A imagem: do canto de cima, X = 0 e Y = 0, os 504 bytes seguidos. Com o endereço
        horizontal o LCD passa sozinho à coluna seguinte e, depois da coluna 83, ao banco
        seguinte. */
     envia_byte(0x40, COMANDO);
     envia_byte(0x80, COMANDO);
     for (uint16_t i = 0; i < sizeof grafico; ++i)
-        envia_byte(LE_IMAGEM(i), DADO);
+        envia_byte(LE_DA_FLASH(grafico, i), DADO);
+#endif
 
     /* Pronto: a imagem fica na memória do LCD, que a mostra sozinho. O ATmega dorme para
        sempre (power-down sem interrupções; os pinos ficam como estão), e o simulador, o simavr,
