@@ -158,6 +158,18 @@ FIRMWARE_PICTURE = $(if $(PICTURE),-- "$(PICTURE)")
 FIRMWARE_TEXT := $(value TEXT)
 export FIRMWARE_TEXT
 unexport TEXT
+AVR_FIRMWARE_DIR := $(FIRMWARE_DIR)/avr
+# The text's bytes for each demo, written again on every run: TEXT may differ from the last.
+FIRMWARE_TEXT_SOURCES := $(FIRMWARE_DIR)/texto.inc $(AVR_FIRMWARE_DIR)/texto.h
+.PHONY: $(FIRMWARE_TEXT_SOURCES)
+
+$(FIRMWARE_DIR)/texto.inc:
+	mkdir -p $(@D)
+	sh firmware/texto.sh asm "$$FIRMWARE_TEXT" > $@
+
+$(AVR_FIRMWARE_DIR)/texto.h:
+	mkdir -p $(@D)
+	sh firmware/texto.sh c "$$FIRMWARE_TEXT" > $@
 
 # Runs $(1).cod on gpsim's simulated PIC16F628A, in $(FIRMWARE_DIR), and fails unless the LCD it
 # drove shows what --preview wrote in $(2).
@@ -177,10 +189,8 @@ firmware-deps: deps
 	$(call install_missing,$(FIRMWARE_PACKAGES))
 
 ifdef TEXT
-firmware: firmware-deps build
-	mkdir -p $(FIRMWARE_DIR)
+firmware: firmware-deps build $(FIRMWARE_DIR)/texto.inc
 	$(FIRMWARE_BIN)/velabrin-convert --font pequena --asm --page-safe -o $(FIRMWARE_DIR)/fonte.inc
-	sh firmware/texto.sh asm "$$FIRMWARE_TEXT" > $(FIRMWARE_DIR)/texto.inc
 	$(FIRMWARE_BIN)/velabrin-convert --text="$$FIRMWARE_TEXT" --preview \
 	    -o $(FIRMWARE_DIR)/texto.preview.txt
 	gpasm -q -I $(FIRMWARE_DIR) -D TEXTO -o $(FIRMWARE_DIR)/texto.hex firmware/demo.asm
@@ -219,7 +229,6 @@ endif
 # It then runs on simavr's simulated ATmega328P, and the LCD there must show what --preview shows.
 # TEXT as for make firmware: texto.elf and texto.hex write it with our small font's tables
 # (fonte.h, written by --font --format arduino).
-AVR_FIRMWARE_DIR := $(FIRMWARE_DIR)/avr
 AVR_CFLAGS := -mmcu=atmega328p -std=c99 -Os -Wall -Wextra -pedantic -Werror -DF_CPU=8000000UL
 
 # Runs $(1).elf on the simulated ATmega328P (velabrin-avr-lcd $(2)), fails unless the display
@@ -240,10 +249,8 @@ define show_avr_run
 endef
 
 ifdef TEXT
-firmware-avr: firmware-deps build
-	mkdir -p $(AVR_FIRMWARE_DIR)
+firmware-avr: firmware-deps build $(AVR_FIRMWARE_DIR)/texto.h
 	$(FIRMWARE_BIN)/velabrin-convert --font pequena --format arduino -o $(AVR_FIRMWARE_DIR)/fonte.h
-	sh firmware/texto.sh c "$$FIRMWARE_TEXT" > $(AVR_FIRMWARE_DIR)/texto.h
 	$(FIRMWARE_BIN)/velabrin-convert --text="$$FIRMWARE_TEXT" --preview \
 	    -o $(AVR_FIRMWARE_DIR)/texto.preview.txt
 	avr-gcc $(AVR_CFLAGS) -DTEXTO -I $(AVR_FIRMWARE_DIR) -o $(AVR_FIRMWARE_DIR)/texto.elf \

@@ -1,11 +1,12 @@
 // firmware/avr/demo.c with the header velabrin-convert --format arduino writes, compiled by
 // avr-gcc and run on simavr's ATmega328P: the LCD controller model follows the pins the AVR
-// drove, and what it shows must be what velabrin-convert --preview shows, pixel for pixel.
-// Faults planted in a copy of the demo must make that fail.
+// drove, and what it shows must be what velabrin-convert --preview shows, pixel for pixel (for a
+// text, what --text's --preview shows). Faults planted in a copy of the demo must make that fail.
 
 #include "avr_simulation.h"
 #include "bmp_writer.h"
 #include "convert_folder.h"
+#include "demo_text.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,11 @@ std::string Described(const AvrRun &run) {
     return text;
 }
 
-class AvrFirmwareTest : public testing::ConvertFolderTest {
+class AvrFirmwareTest : public testing::DemoTextFolderTest {
 protected:
-    AvrFirmwareTest() : ConvertFolderTest("velabrin_firmware", VELABRIN_CONVERT) {}
+    AvrFirmwareTest()
+        : DemoTextFolderTest("velabrin_firmware", VELABRIN_CONVERT,
+                             kDemo.parent_path().parent_path() / "texto.sh") {}
 
     // imagem.h in the folder, as make firmware-avr writes it.
     void writeHeader(const std::string &picture, std::vector<std::string> options = {}) const {
@@ -93,6 +96,15 @@ protected:
             if (std::regex_match(line, match, section))
                 sizes[match[1]] = std::stoul(match[2]);
         return sizes;
+    }
+
+    // The text demo's headers: our small font's tables and the text's bytes, as make
+    // firmware-avr TEXT=... writes them.
+    void writeTextHeaders(const std::string &text) const {
+        const ProcessOutcome converted =
+            convert({"--font", "pequena", "--format", "arduino", "-o", "fonte.h"});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        writeTextSource("c", text, "texto.h");
     }
 
     static std::string demo() { return ReadText(kDemo); }
@@ -228,6 +240,51 @@ INSTANTIATE_TEST_SUITE_P(
               "for (uint8_t bit = 1; bit != 0; bit <<= 1)",
               AvrEnd::Slept}),
     [](const ::testing::TestParamInfo<Fault> &info) { return std::string(info.param.name); });
+
+class AvrFirmwareWritesText : public AvrFirmwareTest,
+                              public ::testing::WithParamInterface<testing::DemoText> {};
+
+TEST_P(AvrFirmwareWritesText, AsTextPreviewShowsIt) {
+    const std::string text = GetParam().text;
+    writeTextHeaders(text);
+    const std::string expected = textPreview(text);
+    ASSERT_EQ(build(demo(), {"TEXTO"}), "");
+    const AvrRun simulated = RunAvrFirmware(elf().string());
+    EXPECT_TRUE(Matches(simulated, expected)) << Described(simulated);
+    EXPECT_EQ(simulated.lcd.preview(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AvrFirmwareWritesText, ::testing::ValuesIn(testing::kDemoTexts),
+                         testing::DemoTextName);
+
+// Faults planted in the text routine: the proof must catch each.
+TEST_F(AvrFirmwareTest, TextFaultsAreCaught) {
+    const struct {
+        const char *name;
+        std::vector<std::string> defines;
+        const char *from; // replaced in the demo by `to`, unless empty
+        const char *to;
+    } faults[] = {
+        {"the font read from RAM", {"TEXTO", "LER_DA_RAM"}, "", ""},
+        // The line break goes to fonte_glifo, which has no glyph for it: the lines run together.
+        {"the line break taken as a character",
+         {"TEXTO"},
+         "if (*texto == '\\n') {",
+         "if (*texto == '\\r') {"},
+    };
+    const std::string text = "Olá,\\nação!";
+    writeTextHeaders(text);
+    const std::string expected = textPreview(text);
+    for (const auto &f : faults) {
+        const std::string source =
+            *f.from != '\0' ? testing::Replaced(demo(), f.from, f.to) : demo();
+        ASSERT_EQ(build(source, f.defines), "") << f.name;
+        const AvrRun simulated = RunAvrFirmware(elf().string());
+        ASSERT_EQ(simulated.end, AvrEnd::Slept) << f.name << Described(simulated);
+        EXPECT_FALSE(Matches(simulated, expected)) << f.name;
+        EXPECT_NE(simulated.lcd.preview(), expected) << f.name;
+    }
+}
 
 // Until the port is an output, an AVR pin reads High through its pull-up when its PORT bit is
 // 1 and floats otherwise; RES then reads what the board's resistor makes of it.

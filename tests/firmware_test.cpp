@@ -1,10 +1,11 @@
 // firmware/demo.asm with the tables velabrin-convert writes, assembled by gpasm and run on
 // gpsim's PIC16F628A: the LCD controller model reads the pins the PIC drove, and what it shows
-// must be what velabrin-convert --preview shows, pixel for pixel. Faults planted in a copy of
-// the demo must make that fail.
+// must be what velabrin-convert --preview shows, pixel for pixel (for a text, what --text's
+// --preview shows). Faults planted in a copy of the demo must make that fail.
 
 #include "bmp_writer.h"
 #include "convert_folder.h"
+#include "demo_text.h"
 #include "pcd8544.h"
 #include "pin_trace.h"
 
@@ -64,21 +65,23 @@ unsigned Reversed(unsigned byte) {
     return reversed;
 }
 
-class FirmwareTest : public testing::ConvertFolderTest {
+class FirmwareTest : public testing::DemoTextFolderTest {
 protected:
-    FirmwareTest() : ConvertFolderTest("velabrin_firmware", VELABRIN_CONVERT) {}
+    FirmwareTest()
+        : DemoTextFolderTest("velabrin_firmware", VELABRIN_CONVERT, kFirmware / "texto.sh") {}
 
-    // Assembles `source` as demo.asm beside the tables already in the folder, runs it in gpsim
-    // with the script make firmware uses, and reads the LCD's pins back.
-    Simulation simulate(const std::string &source, bool pageSafe) const {
+    // Assembles `source` as demo.asm beside the tables already in the folder, with `define`
+    // (TABELAS_SEGURAS, TEXTO) when given, runs it in gpsim with the script make firmware uses,
+    // and reads the LCD's pins back.
+    Simulation simulate(const std::string &source, const char *define = nullptr) const {
         Simulation simulation;
         for (const char *output : {"demo.hex", "demo.cod", "demo.lst", "pinos.log"})
             fs::remove(m_folder / output); // a run that writes nothing must not pass on the last
         std::ofstream(m_folder / "demo.asm", std::ios::binary) << source;
         std::vector<std::string> gpasm{VELABRIN_GPASM, "-q"};
-        if (pageSafe) {
+        if (define) {
             gpasm.push_back("-D");
-            gpasm.push_back("TABELAS_SEGURAS");
+            gpasm.push_back(define);
         }
         gpasm.push_back("demo.asm");
         const ProcessOutcome assembled = run(gpasm);
@@ -118,6 +121,15 @@ protected:
         return simulation;
     }
 
+    // The text demo's includes: our small font's page-safe tables and the text's bytes, as make
+    // firmware TEXT=... writes them.
+    void writeTextTables(const std::string &text) const {
+        const ProcessOutcome converted =
+            convert({"--font", "pequena", "--asm", "--page-safe", "-o", "fonte.inc"});
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        writeTextSource("asm", text, "texto.inc");
+    }
+
     static std::string demo() { return ReadText(kFirmware / "demo.asm"); }
 };
 
@@ -145,7 +157,7 @@ TEST_P(FirmwareShowsThePreview, PixelForPixel) {
 
     const std::string expected = preview(picture, c.invert);
     ASSERT_EQ(expected.size(), 48u * 85u);
-    const Simulation simulation = simulate(demo(), c.pageSafe);
+    const Simulation simulation = simulate(demo(), c.pageSafe ? "TABELAS_SEGURAS" : nullptr);
     EXPECT_TRUE(simulation.matches(expected)) << simulation.log;
     EXPECT_EQ(simulation.display, expected);
 
@@ -195,7 +207,7 @@ TEST_F(FirmwareTest, TheBusyPictureIsBusy) {
 TEST_F(FirmwareTest, ResetHeldFromPowerUpOnlyWithThePullDown) {
     const ProcessOutcome converted = convert({"--asm", "-o", "tabelas.inc"});
     ASSERT_EQ(converted.status, 0) << converted.err;
-    const Simulation simulation = simulate(demo(), false);
+    const Simulation simulation = simulate(demo());
     ASSERT_TRUE(simulation.matches(preview("", false))) << simulation.log;
 
     // At 4 MHz an instruction cycle is a microsecond.
@@ -242,7 +254,7 @@ TEST_F(FirmwareTest, PclathWithoutTheCarryIsCaught) {
                           "        MOVLW   HIGH tabela\n"
                           "        MOVWF   PCLATH\n");
     const std::string expected = preview("busy.bmp", false);
-    const Simulation simulation = simulate(faulty, false);
+    const Simulation simulation = simulate(faulty);
     ASSERT_FALSE(simulation.symbols.empty()) << simulation.log;
     EXPECT_FALSE(simulation.matches(expected));
     EXPECT_NE(simulation.display, expected);
@@ -256,7 +268,7 @@ TEST_F(FirmwareTest, LeastSignificantBitFirstIsCaught) {
     const std::string faulty =
         testing::Replaced(demo(), "        RLF     dado,F", "        RRF     dado,F");
     const std::string expected = preview("busy.bmp", false);
-    const Simulation simulation = simulate(faulty, false);
+    const Simulation simulation = simulate(faulty);
     ASSERT_TRUE(simulation.reachedEnd) << simulation.log;
     EXPECT_FALSE(simulation.matches(expected));
     EXPECT_NE(simulation.display, expected);
@@ -299,12 +311,89 @@ TEST_F(FirmwareTest, TwoPicturesInOneFile) {
             source = testing::Replaced(source, ", desenho_" + n + "\n",
                                        ", " + prefixes[which] + "_" + n + "\n");
         }
-        const Simulation simulation = simulate(source, false);
+        const Simulation simulation = simulate(source);
         const std::string expected = preview(pictures[which], false);
         EXPECT_TRUE(simulation.matches(expected)) << simulation.log;
         EXPECT_EQ(simulation.display, expected);
         EXPECT_EQ(simulation.symbols.count(prefixes[1 - which] + "_6"), 1u);
     }
+}
+
+class FirmwareWritesText : public FirmwareTest,
+                           public ::testing::WithParamInterface<testing::DemoText> {};
+
+TEST_P(FirmwareWritesText, AsTextPreviewShowsIt) {
+    const std::string text = GetParam().text;
+    writeTextTables(text);
+    const std::string expected = textPreview(text);
+    const Simulation simulation = simulate(demo(), "TEXTO");
+    EXPECT_TRUE(simulation.matches(expected)) << simulation.log;
+    EXPECT_EQ(simulation.display, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FirmwareWritesText, ::testing::ValuesIn(testing::kDemoTexts),
+                         testing::DemoTextName);
+
+// Faults planted in the text routine: the proof must catch each.
+TEST_F(FirmwareTest, TextFaultsAreCaught) {
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+    } faults[] = {
+        // The letters with accents come after 0xC3 as their code less 0x40.
+        {"accents read without the 0xC3 step", "        ADDLW   0x40\n", ""},
+        {"a column table skipped", "        ENVIA_COLUNA fonte_4\n", ""},
+    };
+    const std::string text = "ÁÉ ação\\nçõ";
+    writeTextTables(text);
+    const std::string expected = textPreview(text);
+    for (const auto &f : faults) {
+        const Simulation simulation = simulate(testing::Replaced(demo(), f.from, f.to), "TEXTO");
+        ASSERT_TRUE(simulation.reachedEnd) << f.name << simulation.log;
+        EXPECT_FALSE(simulation.matches(expected)) << f.name;
+        EXPECT_NE(simulation.display, expected) << f.name;
+    }
+}
+
+// The PIC keeps its place in the text in one byte register, and the 0 that ends the text is one
+// of the 256 values it reaches; a line break is one byte however it is typed.
+TEST_F(FirmwareTest, TextThePicCannotReachIsRefused) {
+    const struct {
+        const char *name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"255 bytes", std::string(255, 'a'), true},
+        {"256 bytes", std::string(256, 'a'), false},
+        {"255 bytes with a line break typed as two", std::string(254, 'a') + "\\n", true},
+    };
+    for (const auto &c : cases) {
+        const ProcessOutcome written = textSource("asm", c.text);
+        EXPECT_EQ(written.status == 0, c.accepted) << c.name << ": " << written.err;
+        if (!c.accepted) {
+            EXPECT_EQ(written.err,
+                      "texto.sh: o texto tem 256 bytes em UTF-8, e o demo do PIC lê até 255\n");
+        }
+    }
+}
+
+// make firmware TEXT=... hands the text on unchanged, whatever make or the shell would make of
+// it: the text's sources it writes are what firmware/texto.sh writes of the text as typed, and
+// nothing in it ran. (Where make would expand the text, BUILD_DIR names the folder.)
+TEST_F(FirmwareTest, MakePassesTheTextAsItIs) {
+    const std::string ran = (m_folder / "ran").string();
+    const std::string text = "a\"b; $(shell touch $(BUILD_DIR)/ran1) `touch " + ran +
+                             "2` $$(touch $(BUILD_DIR)/ran3) $(touch " + ran + "4) ' \\n";
+    const ProcessOutcome made =
+        run({VELABRIN_MAKE, "-s", "-C", VELABRIN_SOURCE_DIR, "BUILD_DIR=" + m_folder.string(),
+             "TEXT=" + text, (m_folder / "firmware" / "texto.inc").string(),
+             (m_folder / "firmware" / "avr" / "texto.h").string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ReadText(m_folder / "firmware" / "texto.inc"), textSource("asm", text).out);
+    EXPECT_EQ(ReadText(m_folder / "firmware" / "avr" / "texto.h"), textSource("c", text).out);
+    for (const char *which : {"1", "2", "3", "4"})
+        EXPECT_FALSE(fs::exists(ran + which)) << ran + which;
 }
 
 } // namespace
