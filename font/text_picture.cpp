@@ -1,0 +1,29 @@
+#include "text_picture.h"
+
+#include "display_mounting.h"
+#include "display_reading.h"
+#include "picture_decoding.h"
+
+namespace velabrin {
+
+DisplayPixels BlankGlass(const ConversionRequest &request) {
+    const PictureSize size = UprightSize(request.display, request.mounting);
+    return DisplayPixels(size.width, size.height);
+}
+
+DisplayPixels GlassOf(const ConversionRequest &request, Picture picture) {
+    const Conversion conversion = Convert(request, std::move(picture));
+    // The conversion's own bytes always have the display's count.
+    return Unmount(*DisplayFromBytes(request.display, conversion.bytes, request.invert),
+                   request.mounting);
+}
+
+Picture PictureShowing(const ConversionRequest &request, const DisplayPixels &glass) {
+    const std::vector<std::uint8_t> bitmap = EncodePictureFor(request.display, glass);
+    // A bitmap of our own making, of the display's size: it always decodes.
+    return DecodePicture(bitmap.data(), bitmap.size(), PictureExtent::SurfaceCorner,
+                         ReadingCorner(request.display, request.mounting))
+        .takePicture();
+}
+
+} // namespace velabrin
