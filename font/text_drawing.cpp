@@ -1,5 +1,7 @@
 #include "text_drawing.h"
 
+#include "character_set.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -66,6 +68,10 @@ std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text
             missing += code;
     }
     return missing;
+}
+
+std::string MissingCharactersReason(std::u32string_view missing) {
+    return "a fonte não tem " + CharacterList(missing);
 }
 
 std::vector<std::u32string> TextLines(const GlyphFont &font, std::u32string_view text, int width,
