@@ -12,7 +12,9 @@ namespace velabrin {
 enum class TextAlignment { Left, Center, Right };
 
 // Where text goes: its box runs from (x, y) to the picture's right and bottom edges; each line is
-// aligned in the box's width, and with `wrap` broken to fit it.
+// aligned in the box's width (centred: the odd spare column on the right), and with `wrap` broken
+// to fit it. A line wider than the box starts at x whatever the alignment. x and y are at least 0:
+// the front ends refuse others before they draw.
 struct TextPlacement {
     int x = 0;
     int y = 0;
@@ -24,8 +26,13 @@ struct TextPlacement {
 // Line breaks are no characters.
 std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text);
 
+// Why text with those characters is not drawn, one line of Portuguese: the front ends refuse
+// it in the same words.
+std::string MissingCharactersReason(std::u32string_view missing);
+
 // The lines `text` is drawn in: split at '\n', and with `wrap` at the last space that lets a line
-// fit `width` (a word wider than the width alone is cut between characters).
+// fit `width` (a word wider than the width alone is cut between characters). The spaces where a
+// line breaks are dropped, a run of them whole.
 std::vector<std::u32string> TextLines(const GlyphFont &font, std::u32string_view text, int width,
                                       bool wrap);
 
