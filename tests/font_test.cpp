@@ -105,6 +105,24 @@ TEST(BuiltinFontTest, SmallGlyphsLeaveTheirLastColumnBlank) {
             EXPECT_FALSE(glyph.pixels.dark(5, y)) << Hex(glyph.code) << " row " << y;
 }
 
+// Our fonts have one size each: larger text is every pixel made a block, the baseline with it.
+TEST(ScaledFontTest, MakesEveryPixelABlock) {
+    GlyphFont font{"xadrez", 2, 1, {}};
+    Glyph glyph{U'x', DisplayPixels(3, 2)};
+    glyph.pixels.setDark(0, 0, true);
+    glyph.pixels.setDark(1, 1, true);
+    font.glyphs.push_back(glyph);
+
+    const GlyphFont scaled = ScaledFont(font, 2);
+    EXPECT_EQ(scaled.name, "xadrez");
+    EXPECT_EQ(scaled.height, 4);
+    EXPECT_EQ(scaled.ascent, 2);
+    ASSERT_EQ(scaled.glyphs.size(), 1u);
+    EXPECT_EQ(scaled.glyphs[0].code, U'x');
+    EXPECT_EQ(Art(scaled.glyphs[0]),
+              (std::vector<std::string>{"##....", "##....", "..##..", "..##.."}));
+}
+
 struct GlyphCase {
     const char *name;
     const char *word;
