@@ -226,21 +226,27 @@ int g_failures = 0;
 
 // One line of the table: the measure, its figure against the baseline's, and the goal.
 void Report(const char *what, const Measured &ours, const char *baseline, const Measured &theirs,
-            double ratioGoal, double memoryGoalMiB) {
+            double ratioGoal, double memoryGoalMiB, double timeGoalMs) {
     const double ratio = ours.medianMs / theirs.medianMs;
     const bool ratioMet = ratio <= ratioGoal;
     const bool memoryMet = memoryGoalMiB <= 0 || ours.peakMiB <= memoryGoalMiB;
+    const bool timeMet = timeGoalMs <= 0 || ours.medianMs <= timeGoalMs;
     std::printf("%-44s %9.2f ms %7.1f MiB | %-34s %9.2f ms %7.1f MiB | %5.2fx (goal <= %.2fx)%s",
                 what, ours.medianMs, ours.peakMiB, baseline, theirs.medianMs, theirs.peakMiB, ratio,
                 ratioGoal, ratioMet ? "" : "  MISSED");
     if (memoryGoalMiB > 0)
         std::printf(" | peak goal <= %.0f MiB%s", memoryGoalMiB, memoryMet ? "" : "  MISSED");
+    if (timeGoalMs > 0)
+        std::printf(" | time goal <= %.0f ms%s", timeGoalMs, timeMet ? "" : "  MISSED");
     std::printf("\n");
-    if (!ratioMet || !memoryMet)
+    if (!ratioMet || !memoryMet || !timeMet)
         ++g_failures;
 }
 
 constexpr int kPictureCount = 1000;
+
+// Debian's fonts-dejavu-core, which the tests install.
+constexpr const char *kTrueTypeFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 // Whether the two texts hold the same banks for every picture; says where they part when not.
 // Apart from the timing, so that the texts are freed before it: a spawned process's peak counts
@@ -340,7 +346,7 @@ bool ManyPictures(const std::string &convert, const fs::path &folder, int rounds
     const auto measured = InTurn({ours, theirs}, rounds);
     if (!measured)
         return false;
-    Report(what.c_str(), (*measured)[0], "Pillow script, one process", (*measured)[1], 0.1, 0);
+    Report(what.c_str(), (*measured)[0], "Pillow script, one process", (*measured)[1], 0.1, 0, 0);
 
     const std::string raw = (folder / "raw.bin").string();
     std::vector<std::string> rawCall = {convert, "--format", "raw"};
@@ -354,7 +360,7 @@ bool ManyPictures(const std::string &convert, const fs::path &folder, int rounds
         if (!inForm)
             return false;
         Report((std::to_string(kPictureCount) + " BMPs, --format " + form).c_str(), (*inForm)[0],
-               "Pillow script, one process", (*inForm)[1], 0.1, 0);
+               "Pillow script, one process", (*inForm)[1], 0.1, 0, 0);
     }
     std::fflush(stdout);
     return true;
@@ -402,13 +408,14 @@ int main(int argc, char **argv) {
                 "baseline", "time", "peak");
     const auto pair = [&](const char *what, std::vector<std::string> ours, const char *baseline,
                           std::vector<std::string> theirs, int runs, double ratioGoal,
-                          double memoryGoalMiB) {
+                          double memoryGoalMiB, double timeGoalMs = 0) {
         const auto measured = InTurn({ours, theirs}, runs);
         if (!measured) {
             ++g_failures;
             return;
         }
-        Report(what, (*measured)[0], baseline, (*measured)[1], ratioGoal, memoryGoalMiB);
+        Report(what, (*measured)[0], baseline, (*measured)[1], ratioGoal, memoryGoalMiB,
+               timeGoalMs);
         std::fflush(stdout);
     };
     pair("convert 85 x 49 1-bit BMP", {convert, at("drawing_85x49.bmp")}, "cat of the same file",
@@ -430,6 +437,14 @@ int main(int argc, char **argv) {
              {convert, "--display", "ssd1306-128x64", "--format", form, at("drawing_128x64.bmp")},
              "the LCD's 85 x 49 BMP, same form",
              {convert, "--format", form, at("drawing_85x49.bmp")}, rounds, 1.2, 0);
+    // A firmware build may write its font on every run, as it writes its pictures: the program's
+    // small font, every glyph of the default set, and a TrueType font's through FreeType, as
+    // whole processes.
+    pair("--font: our small font, 124 glyphs, C tables", {convert, "--font"},
+         "convert 85 x 49 1-bit BMP", {convert, at("drawing_85x49.bmp")}, rounds, 3.0, 0, 20);
+    if (fs::exists(kTrueTypeFont))
+        pair("--font DejaVu Sans Mono --size 8, 124 glyphs", {convert, "--font", kTrueTypeFont},
+             "convert 85 x 49 1-bit BMP", {convert, at("drawing_85x49.bmp")}, rounds, 10.0, 0, 20);
 
     // Area averaging and Floyd–Steinberg in ImageMagick: the same work the preparation does.
     const int prepareRounds = std::max(1, rounds / 10);

@@ -30,6 +30,11 @@ const char *const kConvertHelp =
     "                        BINÁRIO\n"
     "     velabrin-convert [DISPLAY] --prepare [--fill] [--threshold N | --dither TIPO]\n"
     "                        [--preview] -o IMAGEM.bmp IMAGEM\n"
+    "     velabrin-convert [DISPLAY] --font [FONTE] [--size PIXELS] [--chars TEXTO | --range A-B]\n"
+    "                        [opções do código | --preview] [-o ARQUIVO]\n"
+    "     velabrin-convert [DISPLAY] --text TEXTO [--font FONTE] [--size PIXELS] [--at X,Y]\n"
+    "                        [--align left|center|right] [--wrap] [opções do código | --preview\n"
+    "                        | --prepare ...] [-o ARQUIVO] [IMAGEM]\n"
     "     velabrin-convert --display list\n"
     "\n"
     "DISPLAY: [--display NOME | --size LxA [--bytes vertical|horizontal] [--bit-order lsb|msb]]\n"
@@ -138,6 +143,38 @@ const char *const kConvertHelp =
     "Os bits que ficam fora do vidro (as linhas que faltam na última página, os bits depois\n"
     "da última coluna de uma linha) são sempre 0, com --invert ou sem.\n"
     "\n"
+    "Fontes e texto:\n"
+    "  --font [FONTE]\n"
+    "                escreve as tabelas de uma fonte, em qualquer formato menos xbm e gfx:\n"
+    "                os glifos um depois do outro (no LCD, cada um com um banco de 8\n"
+    "                linhas ou mais, um byte por coluna), a tabela NOME_codigos com o\n"
+    "                código Unicode de cada glifo e, numa fonte proporcional, as tabelas\n"
+    "                NOME_larguras e NOME_inicios; em C, NOME_glifo lê um caractere de um\n"
+    "                texto UTF-8 e dá o seu glifo; em Assembler, NOME_indice dá o glifo de\n"
+    "                um código de 0 a 255 e NOME_1, NOME_2... os bytes de cada glifo\n"
+    "                (NOME é fonte sem --name); com --preview, mostra os glifos;\n"
+    "                FONTE é um arquivo que o FreeType lê (TrueType, OpenType, BDF, PCF)\n"
+    "                ou uma das fontes do Velabrin: pequena (6 × 8, sem FONTE) ou grande\n"
+    "                (um arquivo com um desses nomes: ./pequena)\n"
+    "  --size PIXELS com --font ou --text, a altura da fonte em pixels (o tamanho do\n"
+    "                em); numa fonte bitmap, um dos tamanhos dela; nas do Velabrin, um\n"
+    "                múltiplo da altura delas, cada pixel um quadrado maior\n"
+    "  --chars TEXTO com --font, os caracteres da fonte, em vez dos de sempre: os\n"
+    "                imprimíveis do ASCII e as letras e sinais do português (á à â ã é\n"
+    "                ê í ó ô õ ú ü ç, as maiúsculas, º ª °); no máximo 256\n"
+    "  --range A-B   com --font, os caracteres de A até B, em decimal, 0x ou U+\n"
+    "                (32-126, U+00C0-U+00FF)\n"
+    "  --text TEXTO  escreve TEXTO no display, em preto, sobre a IMAGEM ou sobre o branco,\n"
+    "                e converte, mostra (--preview) ou prepara (--prepare) o resultado\n"
+    "                como uma imagem; \\n começa outra linha; um caractere que a fonte\n"
+    "                não tem é erro\n"
+    "  --at X,Y      com --text, onde o texto começa (sem esta opção, 0,0: o canto de\n"
+    "                cima à esquerda do display como é visto)\n"
+    "  --align left|center|right\n"
+    "                com --text, cada linha à esquerda (sem esta opção), no centro ou à\n"
+    "                direita, entre X e a borda direita\n"
+    "  --wrap        com --text, quebra as linhas nos espaços para caberem no display\n"
+    "\n"
     "Tabelas em Assembler: ADDWF PCL,F soma a coluna só ao byte baixo do contador de\n"
     "programa; o alto vem de PCLATH. Por isso uma tabela comum não pode cruzar um limite\n"
     "de 256 palavras (cada uma tem 87 no LCD) e quem a chama acerta PCLATH antes do CALL.\n"
@@ -170,6 +207,11 @@ constexpr ValueOption kValueOptions[] = {
     {"--rotate", "falta o giro depois de --rotate"},
     {"--flip", "falta horizontal ou vertical depois de --flip"},
     {"--dither", "falta floyd, bayer ou atkinson depois de --dither"},
+    {"--chars", "faltam os caracteres depois de --chars"},
+    {"--range", "falta a faixa PRIMEIRO-ÚLTIMO depois de --range"},
+    {"--text", "falta o texto depois de --text"},
+    {"--at", "falta a posição X,Y depois de --at"},
+    {"--align", "falta left, center ou right depois de --align"},
 };
 
 // CLI11 refuses a line for one of two reasons once options are only declared: a flag given a
@@ -293,7 +335,8 @@ std::string RequestProblemText(const RequestProblem &problem, const ConversionRe
     return problem.reason;
 }
 
-CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
+CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments) {
+    const std::vector<std::string> arguments = WithFontWords(givenArguments);
     CommandLine line;
     if (auto request = AskedForInformation(arguments)) {
         line.request = *request;
@@ -341,6 +384,16 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     app.add_option("--rotate", displayWords.rotations)->allow_extra_args(false);
     app.add_option("--flip", displayWords.flips)->allow_extra_args(false);
     CLI::Option *ditherOption = app.add_option("--dither", dithers)->allow_extra_args(false);
+    FontWords fontWords;
+    CLI::Option *fontOption = app.add_option("--font", fontWords.fonts)->allow_extra_args(false);
+    CLI::Option *charsOption =
+        app.add_option("--chars", fontWords.characters)->allow_extra_args(false);
+    CLI::Option *rangeOption = app.add_option("--range", fontWords.ranges)->allow_extra_args(false);
+    CLI::Option *textOption = app.add_option("--text", fontWords.texts)->allow_extra_args(false);
+    CLI::Option *atOption = app.add_option("--at", fontWords.positions)->allow_extra_args(false);
+    CLI::Option *alignOption =
+        app.add_option("--align", fontWords.alignments)->allow_extra_args(false);
+    CLI::Option *wrapFlag = flag("--wrap", fontWords.wrap);
     app.add_option("input", inputs);
 
     // Every option either applies to the task asked for or is refused: code options shape
@@ -364,6 +417,15 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         {displayOption, {}, {sizeOption}},
         {bytesOption, {sizeOption}, {}},
         {bitOrderOption, {sizeOption}, {}},
+        // A font's tables are code; the text is drawn into a picture that every task but
+        // decoding takes.
+        {fontOption, {}, {decodeFlag}},
+        {charsOption, {fontOption}, {rangeOption, textOption}},
+        {rangeOption, {fontOption}, {textOption}},
+        {textOption, {}, {decodeFlag}},
+        {atOption, {textOption}, {}},
+        {alignOption, {textOption}, {}},
+        {wrapFlag, {textOption}, {}},
     };
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -386,6 +448,22 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
             line.request = CommandLine::Request::DisplayList;
         return line;
     }
+    // --size is a font's pixels or a display's LxA.
+    const auto fontSizes =
+        std::stable_partition(displayWords.sizes.begin(), displayWords.sizes.end(),
+                              [](const std::string &size) { return !IsFontSize(size); });
+    fontWords.sizes.assign(fontSizes, displayWords.sizes.end());
+    displayWords.sizes.erase(fontSizes, displayWords.sizes.end());
+    if (!fontWords.sizes.empty() && fontWords.fonts.empty() && fontWords.texts.empty()) {
+        line.problem = "--size " + fontWords.sizes[0] +
+                       " é o tamanho de uma fonte e só vale com --font ou --text; um display "
+                       "pelo tamanho é --size LxA";
+        return line;
+    }
+    std::optional<FontArguments> font = ChooseFont(fontWords, line.problem);
+    if (!font)
+        return line;
+    parsed.font = std::move(*font);
     DisplayChoice display = ChooseDisplay(displayWords);
     if (!display.problem.empty()) {
         line.problem = std::move(display.problem);
@@ -420,8 +498,12 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
     // Without a display asked for, --decode reads it from the code, and only then knows whether
     // the code's display can be turned so.
     const bool displayFromCode = decode && !parsed.displayChosen;
-    const std::optional<RequestProblem> requestProblem =
+    const bool fontTables = parsed.font.font && !parsed.font.text;
+    std::optional<RequestProblem> requestProblem =
         CheckRequest(displayFromCode ? WithoutMounting(code) : code);
+    // A font's tables hold a value for each glyph, not for each column of the display.
+    if (fontTables && requestProblem && requestProblem->conflict == RequestConflict::TableTooLong)
+        requestProblem.reset();
     if (requestProblem && requestProblem->conflict != RequestConflict::UnusableName) {
         line.problem = RequestProblemText(*requestProblem, code);
         return line;
@@ -496,7 +578,23 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         parsed.dithering = *dithering;
     }
 
-    parsed.task = decode ? Task::Decode : prepare ? Task::Prepare : Task::Convert;
+    if (fontTables && prepare) {
+        line.problem = "--font sem --text escreve as tabelas da fonte; com --prepare, use --text";
+        return line;
+    }
+    parsed.task = decode       ? Task::Decode
+                  : prepare    ? Task::Prepare
+                  : fontTables ? Task::Font
+                               : Task::Convert;
+    if (parsed.task == Task::Font && !inputs.empty()) {
+        line.problem = "--font escreve as tabelas da fonte e não lê imagem: \"" + inputs[0] +
+                       "\" sobra (para escrever sobre a imagem, use --text)";
+        return line;
+    }
+    if (parsed.font.text && inputs.size() > 1) {
+        line.problem = "--text escreve sobre uma imagem só: \"" + inputs[1] + "\" sobra";
+        return line;
+    }
     parsed.inputs = inputs;
     if (!outputs.empty())
         parsed.output = outputs[0];
@@ -528,9 +626,10 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &arguments) {
         return line;
     }
 
-    if (parsed.task != Task::Convert) {
+    if (parsed.task == Task::Decode || parsed.task == Task::Prepare) {
         const std::string task = parsed.task == Task::Decode ? "--decode" : "--prepare";
-        if (parsed.inputs.empty())
+        // Text alone is a picture to prepare.
+        if (parsed.inputs.empty() && !parsed.font.text)
             line.problem = task + ": falta o arquivo de " +
                            (parsed.task == Task::Decode ? "código" : "imagem");
         // A bitmap is no text for a terminal: it goes to standard output only when asked.

@@ -2,6 +2,7 @@
 
 #include "conversion_request.h"
 #include "picture_preparation.h"
+#include "text_arguments.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,8 @@ namespace velabrin {
 // The whole --help text.
 extern const char *const kConvertHelp;
 
-enum class Task { Convert, Decode, Prepare };
+// Font: the tables of a font, --font without --text. Text is drawn by the other tasks.
+enum class Task { Convert, Decode, Prepare, Font };
 
 struct ConvertArguments {
     Task task = Task::Convert;
@@ -30,6 +32,9 @@ struct ConvertArguments {
     // None: the start-up picture; "-": standard input. Only a conversion takes more than one.
     std::vector<std::string> inputs;
     std::optional<std::string> output; // nothing or "-": standard output
+    // The font and the text over the picture: a conversion, a preview and a preparation draw
+    // `font.text` when it is set.
+    FontArguments font;
 };
 
 // What the command line asks for. `problem` is set, in Portuguese, when the arguments break a

@@ -1,6 +1,7 @@
 #include "convert_command.h"
 
 #include "bitmap_loader.h"
+#include "character_set.h"
 #include "code_reader.h"
 #include "conversion_request.h"
 #include "convert_arguments.h"
@@ -10,6 +11,8 @@
 #include "display_picture.h"
 #include "display_reading.h"
 #include "file_failure.h"
+#include "font_loading.h"
+#include "font_tables.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "path_kind.h"
@@ -20,6 +23,7 @@
 #include "spooled_input.h"
 #include "table_names.h"
 #include "terminal_text.h"
+#include "text_picture.h"
 #include "velabrin_version.h"
 
 #include <cerrno>
@@ -261,6 +265,61 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
     return WriteDecoded(arguments, request.display, reading.bytes, out, err);
 }
 
+// --text drawn over the glass as seen, in its font; false once the reason is reported.
+bool DrawArgumentText(const ConvertArguments &arguments, DisplayPixels &glass, std::ostream &err) {
+    const std::u32string &text = *arguments.font.text;
+    std::string problem;
+    std::optional<GlyphFont> font;
+    if (const std::optional<std::u32string> characters = TextCharacters(text, problem))
+        font = LoadFont(arguments.font, *characters, problem);
+    if (!font) {
+        Report(err, problem);
+        return false;
+    }
+    if (font->height > glass.height()) {
+        Report(err, "--text: a fonte tem " + std::to_string(font->height) +
+                        " pixels de altura, mais que os " + std::to_string(glass.height()) +
+                        " do display");
+        return false;
+    }
+    const TextPlacement &placement = arguments.font.placement;
+    if (placement.x >= glass.width() || placement.y >= glass.height()) {
+        Report(err, "--at " + std::to_string(placement.x) + "," + std::to_string(placement.y) +
+                        " fica fora do display, de " + std::to_string(glass.width()) + " × " +
+                        std::to_string(glass.height()) + " pixels");
+        return false;
+    }
+    DrawText(glass, *font, text, placement);
+    return true;
+}
+
+// A font's tables, or with --preview its glyphs.
+int WriteFont(const ConvertArguments &arguments, std::ostream &out, std::ostream &err) {
+    std::string problem;
+    const std::optional<GlyphFont> font =
+        LoadFont(arguments.font, arguments.font.characters.value_or(DefaultCharacters()), problem);
+    if (!font) {
+        Report(err, problem);
+        return kExitFailure;
+    }
+    if (arguments.preview)
+        return WriteResult(arguments, FontPreviewText(*font), out, err);
+    if (const std::optional<FontProblem> refused = CheckFontRequest(arguments.code, *font)) {
+        // The choices on the line that go against any font are misuse; the rest is this font's.
+        switch (refused->conflict) {
+        case FontConflict::FormWithoutFont:
+        case FontConflict::ImageOnly:
+        case FontConflict::Mounted:
+        case FontConflict::LabelTooLong:
+            return UsageError(err, "--font: " + refused->reason);
+        default:
+            Report(err, "--font: " + refused->reason);
+            return kExitFailure;
+        }
+    }
+    return WriteResult(arguments, FontTablesText(arguments.code, *font), out, err);
+}
+
 int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
             std::ostream &err) {
     // The picture streams through the scaling as it is decoded: none of it is kept whole.
@@ -276,12 +335,20 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
         return DecodePicture(source, kind, *preparation);
     };
     const std::optional<std::string> input = FirstInput(arguments);
-    if (auto failure = DecodeInput(input, in, prepare)) {
-        Report(err, InputName(input) + ": " + WhyNoPicture(input, LoadResult(std::move(*failure))));
-        return kExitFailure;
+    DisplayPixels glass;
+    if (input || !arguments.font.text) {
+        if (auto failure = DecodeInput(input, in, prepare)) {
+            Report(err,
+                   InputName(input) + ": " + WhyNoPicture(input, LoadResult(std::move(*failure))));
+            return kExitFailure;
+        }
+        glass = preparation->result();
+    } else {
+        glass = BlankGlass(arguments.code);
     }
-    const std::vector<std::uint8_t> bitmap =
-        EncodePictureFor(arguments.code.display, preparation->result());
+    if (arguments.font.text && !DrawArgumentText(arguments, glass, err))
+        return kExitFailure;
+    const std::vector<std::uint8_t> bitmap = EncodePictureFor(arguments.code.display, glass);
     if (!arguments.preview)
         return WriteResult(arguments, BitmapText(bitmap), out, err);
     // What the display shows is what converting the prepared picture sends it.
@@ -300,9 +367,20 @@ int Prepare(const ConvertArguments &arguments, std::istream &in, std::ostream &o
 int ConvertPicture(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
                    std::ostream &err) {
     const std::optional<std::string> input = FirstInput(arguments);
-    std::optional<Picture> picture = LoadInput(arguments.code, input, in, err);
-    if (!picture)
-        return kExitFailure;
+    std::optional<Picture> picture;
+    // Text goes over the picture given, or over a blank glass: not over the start-up picture.
+    if (input || !arguments.font.text) {
+        picture = LoadInput(arguments.code, input, in, err);
+        if (!picture)
+            return kExitFailure;
+    }
+    if (arguments.font.text) {
+        DisplayPixels glass =
+            picture ? GlassOf(arguments.code, std::move(*picture)) : BlankGlass(arguments.code);
+        if (!DrawArgumentText(arguments, glass, err))
+            return kExitFailure;
+        picture = PictureShowing(arguments.code, glass);
+    }
     const Conversion conversion = Convert(arguments.code, std::move(*picture));
     return WriteResult(arguments,
                        arguments.preview ? PreviewText(arguments.code.display, conversion.bytes)
@@ -371,8 +449,8 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
     const ConvertArguments &parsed = line.arguments;
     // Raw bytes on a terminal would be taken for its control sequences; "-o -" asks for them
     // there all the same, and a redirection or a pipe takes them as they are.
-    if (parsed.task == Task::Convert && !parsed.preview && parsed.code.form == CodeForm::Raw &&
-        !parsed.output && outputIsTerminal)
+    if ((parsed.task == Task::Convert || parsed.task == Task::Font) && !parsed.preview &&
+        parsed.code.form == CodeForm::Raw && !parsed.output && outputIsTerminal)
         return UsageError(err, "--format raw: os bytes crus não vão para o terminal; use -o "
                                "ARQUIVO.bin (ou -o -), ou redirecione a saída");
     if (auto input = InputUnderOutput(parsed)) {
@@ -387,6 +465,8 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
         return Decode(parsed, in, out, err);
     case Task::Prepare:
         return Prepare(parsed, in, out, err);
+    case Task::Font:
+        return WriteFont(parsed, out, err);
     case Task::Convert:
         break;
     }
