@@ -6,6 +6,7 @@
 #include "bitmap_loader.h"
 #include "browser_copy.h"
 #include "builtin_fonts.h"
+#include "character_set.h"
 #include "code_forms.h"
 #include "code_reader.h"
 #include "conversion_request.h"
@@ -106,6 +107,7 @@ PageLayout LayoutOf(const DisplayDescription &display, const Mounting &mounting)
 // The text tool's choices: its text, drawn in one of our fonts at a whole multiple of its size.
 struct PageText {
     std::u32string text;
+    std::string fontWord;
     GlyphFont font;
     TextPlacement placement;
     // Why the text cannot be drawn (characters the font lacks); empty when it can.
@@ -329,6 +331,19 @@ ConversionRequest RequestForDisplay(int form) {
     return request;
 }
 
+// The request of the code controls' choices, for the display chosen.
+ConversionRequest RequestOfChoices(int form, int base, int invert, int imageOnly, int pageSafe,
+                                   int lf, std::string_view name) {
+    ConversionRequest request = RequestForDisplay(form);
+    request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
+    request.invert = invert != 0;
+    request.imageOnly = imageOnly != 0;
+    request.pageSafe = pageSafe != 0;
+    request.lfLineEnds = lf != 0;
+    request.name = name;
+    return request;
+}
+
 // The page's words for the core's rules between the choices, in the names of its controls; its
 // controls keep all but a name that breaks a rule from being chosen, and say these words beside
 // a control that does not apply.
@@ -364,12 +379,29 @@ std::string RequestProblemText(const ConversionRequest &request, const RequestPr
     return problem.reason;
 }
 
+// Why the text tool's text cannot be drawn on the request's glass; empty when it can, or when
+// there is none. The command line's refusals, in the page's words.
+std::string TextProblem(const ConversionRequest &request) {
+    const PageText &chosen = State().text;
+    if (!chosen.problem.empty() || chosen.text.empty())
+        return chosen.problem;
+    const PictureSize glass = UprightSize(request.display, request.mounting);
+    if (chosen.font.height > glass.height)
+        return "a fonte tem " + std::to_string(chosen.font.height) +
+               " pixels de altura, mais que os " + std::to_string(glass.height) + " do display";
+    if (chosen.placement.x >= glass.width || chosen.placement.y >= glass.height)
+        return "o texto começa em " + std::to_string(chosen.placement.x) + ", " +
+               std::to_string(chosen.placement.y) + ", fora do display, de " +
+               std::to_string(glass.width) + " × " + std::to_string(glass.height) + " pixels";
+    return {};
+}
+
 // The glass as seen with the text tool's text drawn dark over the picture at hand, as
 // velabrin-convert --text draws it over a picture: before the display's mounting turns it.
 // Nothing when there is no text to draw.
 std::optional<DisplayPixels> GlassWithText(const ConversionRequest &request) {
     const Engine &engine = State();
-    if (engine.text.text.empty() || !engine.text.problem.empty())
+    if (engine.text.text.empty() || !TextProblem(request).empty())
         return std::nullopt;
     const std::optional<Picture> &picture = engine.surface.picture();
     DisplayPixels glass = picture ? GlassOf(request, *picture) : BlankGlass(request);
@@ -754,17 +786,12 @@ EMSCRIPTEN_KEEPALIVE int vb_control_problem(int control, int form, int imageOnly
 EMSCRIPTEN_KEEPALIVE int vb_convert(int form, int base, int invert, int imageOnly, int pageSafe,
                                     int lf, const char *name, std::size_t nameSize) {
     Engine &engine = State();
-    ConversionRequest request = RequestForDisplay(form);
-    request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
-    request.invert = invert != 0;
-    request.imageOnly = imageOnly != 0;
-    request.pageSafe = pageSafe != 0;
-    request.lfLineEnds = lf != 0;
-    request.name = Text(name, nameSize);
+    const ConversionRequest request =
+        RequestOfChoices(form, base, invert, imageOnly, pageSafe, lf, Text(name, nameSize));
     if (auto problem = CheckRequest(request))
         return Fail(RequestProblemText(request, *problem));
-    if (!engine.text.problem.empty())
-        return Fail(engine.text.problem);
+    if (std::string problem = TextProblem(request); !problem.empty())
+        return Fail(std::move(problem));
     const std::optional<PictureSurface> withText = SurfaceWithText(request);
     Conversion conversion = Convert(request, withText ? *withText : engine.surface);
     engine.displayBytes = std::move(conversion.bytes);
@@ -936,6 +963,7 @@ EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int fon
     if (!chosen.problem.empty())
         return Fail(chosen.problem);
     // The font's code is asked for whatever the text, so the font is kept first.
+    chosen.fontWord = vb_font_word(font);
     chosen.font = factor == 1 ? *builtin : ScaledFont(*builtin, factor);
     if (!decoded)
         chosen.problem = "o texto não é UTF-8";
@@ -951,32 +979,35 @@ EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int fon
                                      wrap != 0};
     const std::u32string missing = MissingCharacters(chosen.font, chosen.text);
     if (!missing.empty()) {
-        chosen.problem = MissingCharactersReason(missing);
+        chosen.problem = MissingCharactersReason(chosen.fontWord, missing);
         return Fail(chosen.problem);
     }
     return 1;
 }
 
 // The text tool's font, at its size, as velabrin-convert --font writes it for the display
-// chosen: the same request as a conversion's, checked by the fonts' own rules.
+// chosen (its usual characters): the same request as a conversion's, checked by the fonts' own
+// rules.
 EMSCRIPTEN_KEEPALIVE int vb_font_code(int form, int base, int invert, int imageOnly, int pageSafe,
                                       int lf, const char *name, std::size_t nameSize) {
     const PageText &chosen = State().text;
     if (chosen.font.glyphs.empty())
         return Fail(chosen.problem.empty() ? "escolha uma fonte" : chosen.problem);
-    ConversionRequest request = RequestForDisplay(form);
-    request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
-    request.invert = invert != 0;
-    request.imageOnly = imageOnly != 0;
-    request.pageSafe = pageSafe != 0;
-    request.lfLineEnds = lf != 0;
-    request.name = Text(name, nameSize);
-    if (auto problem = CheckFontRequest(request, chosen.font))
+    const ConversionRequest request =
+        RequestOfChoices(form, base, invert, imageOnly, pageSafe, lf, Text(name, nameSize));
+    // The characters --font writes without --chars.
+    const std::u32string characters = DefaultCharacters();
+    if (const std::u32string missing = MissingCharacters(chosen.font, characters); !missing.empty())
+        return Fail(MissingCharactersReason(chosen.fontWord, missing));
+    GlyphFont font{chosen.font.name, chosen.font.height, chosen.font.ascent, {}};
+    for (const char32_t code : characters)
+        font.glyphs.push_back(*FindGlyph(chosen.font, code));
+    if (auto problem = CheckFontRequest(request, font))
         return Fail(std::move(problem->reason));
     if (!request.name.empty())
         if (auto problem = FormNameProblem(request.form, request.name))
             return Fail(std::move(*problem));
-    SetResult(FontTablesText(request, chosen.font));
+    SetResult(FontTablesText(request, font));
     return 1;
 }
 
