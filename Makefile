@@ -31,9 +31,10 @@ FIRMWARE_PACKAGES := gputils gpsim gcc-avr avr-libc binutils-avr simavr libsimav
 # The output forms are read by the tools that read them where they are used: gcc and clang
 # compile the C forms for the PC, gcc-avr with avr-libc for the ATmega328P (binutils-avr's
 # avr-size shows what lands in its RAM), sdcc for the 8051 and the STM8; ImageMagick and netpbm
-# read the bitmaps.
+# read the bitmaps. The font "grande" is cut from xfonts-base's misc-fixed 7x14 with pcf2bdf
+# (font/fonts/cut_misc_fixed.sh); the build reads the committed BDF and needs neither.
 TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base lintian fonts-noto-mono \
-    clang gcc-avr avr-libc binutils-avr sdcc imagemagick netpbm \
+    clang gcc-avr avr-libc binutils-avr sdcc imagemagick netpbm xfonts-base pcf2bdf \
     $(PACKAGE_PACKAGES) $(FIRMWARE_PACKAGES)
 # ImageMagick is the baseline --prepare is set against. The window's start-up is timed on a real
 # X server, Xvfb, by a client of its own that watches for the first drawing with the DAMAGE

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <vector>
 
 namespace velabrin {
@@ -41,6 +42,36 @@ int HexDigit(char c) {
     return -1;
 }
 
+// A box as BBX and FONTBOUNDINGBOX give it: its size, then where its bottom left corner is from
+// the pen on the baseline.
+struct Box {
+    int width = 0;
+    int height = 0;
+    int left = 0;
+    int bottom = 0;
+};
+
+// The box of a BBX or FONTBOUNDINGBOX line; nothing past the sides a glyph may have, which also
+// keeps the sums of its numbers far from overflowing.
+std::optional<Box> BoxOf(const std::vector<std::string_view> &words) {
+    std::optional<int> values[4];
+    for (int i = 0; i < 4; ++i)
+        values[i] = words.size() == 5 ? Number(words[i + 1]) : std::nullopt;
+    const auto within = [](const std::optional<int> &value, int low) {
+        return value && *value >= low && *value <= kLargestBdfGlyphSide;
+    };
+    if (!within(values[0], 0) || !within(values[1], 0) ||
+        !within(values[2], -kLargestBdfGlyphSide) || !within(values[3], -kLargestBdfGlyphSide))
+        return std::nullopt;
+    return Box{*values[0], *values[1], *values[2], *values[3]};
+}
+
+std::string BoxRule(std::string_view key) {
+    return std::string(key) + " deve ter largura e altura de 0 a " +
+           std::to_string(kLargestBdfGlyphSide) + " e deslocamentos de no máximo " +
+           std::to_string(kLargestBdfGlyphSide);
+}
+
 class BdfReader {
 public:
     BdfReader(std::string_view text, const std::u32string &characters)
@@ -54,6 +85,9 @@ public:
         std::optional<int> ascent, descent, boxHeight, boxBottom;
         std::string name;
         std::vector<GlyphInk> inks;
+        // A font may draw a character twice; the first drawing is the one kept, whatever order
+        // the glyphs are sorted in later.
+        std::set<char32_t> drawn;
         bool ended = false;
         while (!ended && nextLine()) {
             const std::vector<std::string_view> words = Words(m_line);
@@ -61,12 +95,15 @@ public:
                 continue;
             const std::string_view key = words[0];
             if (key == "FONT" && words.size() > 1) {
-                name = std::string(m_line.substr(m_line.find(words[1])));
+                // The name is the rest of the line from its first word, spaces and all; a search
+                // for that word would find it in FONT itself when it starts like it.
+                name = std::string(m_line.substr(words[1].data() - m_line.data()));
             } else if (key == "FONTBOUNDINGBOX") {
-                if (words.size() != 5 || !Number(words[2]) || !Number(words[4]))
-                    return fail(problem, "FONTBOUNDINGBOX deve ter quatro números");
-                boxHeight = Number(words[2]);
-                boxBottom = Number(words[4]);
+                const std::optional<Box> box = BoxOf(words);
+                if (!box)
+                    return fail(problem, BoxRule(key));
+                boxHeight = box->height;
+                boxBottom = box->bottom;
             } else if ((key == "FONT_ASCENT" || key == "FONT_DESCENT") && words.size() == 2) {
                 const std::optional<int> value = Number(words[1]);
                 if (!value || *value < 0 || *value > kLargestBdfGlyphSide)
@@ -77,7 +114,7 @@ public:
                 std::optional<GlyphInk> ink = readGlyph(problem);
                 if (!problem.empty())
                     return std::nullopt;
-                if (ink)
+                if (ink && drawn.insert(ink->code).second)
                     inks.push_back(std::move(*ink));
             } else if (key == "ENDFONT") {
                 ended = true;
@@ -85,11 +122,14 @@ public:
         }
         if (!ended)
             return fail(problem, "o arquivo termina antes de ENDFONT");
+        // A stated metric stands; only a missing one comes from the box.
         if (!ascent || !descent) {
             if (!boxHeight || !boxBottom)
                 return fail(problem, "faltam FONT_ASCENT e FONT_DESCENT, e FONTBOUNDINGBOX");
-            ascent = std::clamp(*boxHeight + *boxBottom, 0, kLargestBdfGlyphSide);
-            descent = std::clamp(-*boxBottom, 0, kLargestBdfGlyphSide);
+            if (!ascent)
+                ascent = std::clamp(*boxHeight + *boxBottom, 0, kLargestBdfGlyphSide);
+            if (!descent)
+                descent = std::clamp(-*boxBottom, 0, kLargestBdfGlyphSide);
         }
         return BuildGlyphFont(name, *ascent, *descent, std::move(inks));
     }
@@ -161,23 +201,14 @@ private:
 
     std::optional<GlyphInk> readBox(const std::vector<std::string_view> &words,
                                     std::string &problem) {
-        std::optional<int> values[4];
-        for (int i = 0; i < 4; ++i)
-            values[i] = words.size() == 5 ? Number(words[i + 1]) : std::nullopt;
-        const auto within = [](const std::optional<int> &value, int low) {
-            return value && *value >= low && *value <= kLargestBdfGlyphSide;
-        };
-        if (!within(values[0], 0) || !within(values[1], 0) ||
-            !within(values[2], -kLargestBdfGlyphSide) || !within(values[3], -kLargestBdfGlyphSide))
-            return fail(problem, "BBX deve ter largura e altura de 0 a " +
-                                     std::to_string(kLargestBdfGlyphSide) +
-                                     " e deslocamentos de no máximo " +
-                                     std::to_string(kLargestBdfGlyphSide));
+        const std::optional<Box> box = BoxOf(words);
+        if (!box)
+            return fail(problem, BoxRule(words[0]));
         GlyphInk ink;
-        ink.width = *values[0];
-        ink.height = *values[1];
-        ink.left = *values[2];
-        ink.top = *values[1] + *values[3];
+        ink.width = box->width;
+        ink.height = box->height;
+        ink.left = box->left;
+        ink.top = box->height + box->bottom;
         ink.dark.assign(static_cast<std::size_t>(ink.width) * ink.height, 0);
         return ink;
     }
@@ -192,6 +223,12 @@ private:
                 return false;
             }
             const std::vector<std::string_view> words = Words(m_line);
+            if (words.size() == 1 && words[0] == "ENDCHAR") {
+                fail(problem, "o BITMAP tem " + std::to_string(y) +
+                                  (y == 1 ? " linha" : " linhas") + ", e o BBX pede " +
+                                  std::to_string(ink.height));
+                return false;
+            }
             if (words.size() != 1 || words[0].size() < digits || words[0].size() % 2 != 0 ||
                 std::any_of(words[0].begin(), words[0].end(),
                             [](char c) { return HexDigit(c) < 0; })) {

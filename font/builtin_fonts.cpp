@@ -1,6 +1,7 @@
 #include "builtin_fonts.h"
 
 #include "bdf_font.h"
+#include "builtin_font_texts.h"
 #include "character_set.h"
 
 #include <string>
@@ -8,63 +9,31 @@
 namespace velabrin {
 namespace {
 
-// Placeholder glyphs until the fonts are drawn: a space and an 'A' in the small cell.
-constexpr const char *kSmallFontBdf = R"(STARTFONT 2.1
-FONT velabrin-6x8
-SIZE 8 75 75
-FONTBOUNDINGBOX 6 8 0 -1
-STARTPROPERTIES 2
-FONT_ASCENT 7
-FONT_DESCENT 1
-ENDPROPERTIES
-CHARS 2
-STARTCHAR space
-ENCODING 32
-DWIDTH 6 0
-BBX 6 8 0 -1
-BITMAP
-00
-00
-00
-00
-00
-00
-00
-00
-ENDCHAR
-STARTCHAR A
-ENCODING 65
-DWIDTH 6 0
-BBX 6 8 0 -1
-BITMAP
-70
-88
-88
-F8
-88
-88
-88
-00
-ENDCHAR
-ENDFONT
-)";
-
-GlyphFont Read(const char *bdf) {
+// Our fonts are ours and checked by the tests: a fault in one is a fault of the build, so what
+// could not be read is an empty font rather than a reason to carry to every caller.
+GlyphFont Read(const char *word) {
     std::string problem;
-    return ReadBdfFont(bdf, DefaultCharacters(), problem).value_or(GlyphFont{});
+    GlyphFont font =
+        ReadBdfFont(BuiltinFontText(word), DefaultCharacters(), problem).value_or(GlyphFont{});
+    // The tables and the listing name the font as users ask for it, not by its XLFD.
+    font.name = word;
+    return font;
 }
 
 } // namespace
 
 const std::array<BuiltinFontChoice, 2> kBuiltinFonts = {{
-    {"pequena", "Pequena (6 × 8)"},
-    {"grande", "Grande"},
+    {kSmallFontWord, "Pequena (6 × 8)"},
+    {kLargeFontWord, "Grande (7 × 14)"},
 }};
 
 const GlyphFont *BuiltinFont(std::string_view word) {
-    static const GlyphFont small = Read(kSmallFontBdf);
+    static const GlyphFont small = Read(kSmallFontWord);
+    static const GlyphFont large = Read(kLargeFontWord);
     if (word == kSmallFontWord)
         return &small;
+    if (word == kLargeFontWord)
+        return &large;
     return nullptr;
 }
 

@@ -18,6 +18,8 @@ extern const std::array<BuiltinFontChoice, 2> kBuiltinFonts;
 // "pequena": 5 × 7 letters in a 6 × 8 cell, fixed width: a line of text is one bank of the
 // LPH7XXX, 14 characters across its 84 columns.
 constexpr const char *kSmallFontWord = "pequena";
+// "grande": the X11 misc-fixed 7 × 14 font, fixed width, two banks high.
+constexpr const char *kLargeFontWord = "grande";
 
 // The font of that word, or nothing. Read once, on first use.
 const GlyphFont *BuiltinFont(std::string_view word);

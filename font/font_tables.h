@@ -23,6 +23,7 @@ enum class FontConflict {
     FontTooLarge,        // a glyph's start is a 16-bit number
     AssemblerPastLatin1, // the assembler's index table is by one-byte code
     LabelTooLong,        // MPASM reads 32 characters of a label
+    EmptyFont,           // C has no array of no values
 };
 
 struct FontProblem {
@@ -43,7 +44,13 @@ std::vector<std::uint8_t> GlyphBytes(const DisplayDescription &display, const Gl
 // whose glyphs differ in width their widths and starts. Raw: the bytes themselves.
 std::string FontTablesText(const ConversionRequest &request, const GlyphFont &font);
 
-// What --preview shows of a font: each glyph's character and number, then its rows, '#' inked.
+// What --preview shows of a font: each glyph's character, number and width, then its rows, '#'
+// inked, '.' blank; LF line ends, a blank line between glyphs.
 std::string FontPreviewText(const GlyphFont &font);
+
+// The glyphs as one picture, what --decode writes as a bitmap: rows of kFontSheetColumns cells of
+// the widest glyph's width and the font's height, in glyph order, each glyph at its cell's left.
+constexpr int kFontSheetColumns = 16;
+DisplayPixels FontSheet(const GlyphFont &font);
 
 } // namespace velabrin

@@ -70,8 +70,8 @@ std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text
     return missing;
 }
 
-std::string MissingCharactersReason(std::u32string_view missing) {
-    return "a fonte não tem " + CharacterList(missing);
+std::string MissingCharactersReason(std::string_view fontWord, std::u32string_view missing) {
+    return "a fonte " + std::string(fontWord) + " não tem " + CharacterList(missing);
 }
 
 std::vector<std::u32string> TextLines(const GlyphFont &font, std::u32string_view text, int width,

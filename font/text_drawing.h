@@ -26,9 +26,9 @@ struct TextPlacement {
 // Line breaks are no characters.
 std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text);
 
-// Why text with those characters is not drawn, one line of Portuguese: the front ends refuse
-// it in the same words.
-std::string MissingCharactersReason(std::u32string_view missing);
+// Why text with those characters is not drawn in the font --font calls `fontWord`, one line of
+// Portuguese: the front ends refuse it in the same words.
+std::string MissingCharactersReason(std::string_view fontWord, std::u32string_view missing);
 
 // The lines `text` is drawn in: split at '\n', and with `wrap` at the last space that lets a line
 // fit `width` (a word wider than the width alone is cut between characters). The spaces where a

@@ -1,8 +1,10 @@
 #include "text_picture.h"
 
+#include "bitmap_loader.h"
+#include "byte_source.h"
 #include "display_mounting.h"
 #include "display_reading.h"
-#include "picture_decoding.h"
+#include "picture_builder.h"
 
 namespace velabrin {
 
@@ -20,10 +22,13 @@ DisplayPixels GlassOf(const ConversionRequest &request, Picture picture) {
 
 Picture PictureShowing(const ConversionRequest &request, const DisplayPixels &glass) {
     const std::vector<std::uint8_t> bitmap = EncodePictureFor(request.display, glass);
-    // A bitmap of our own making, of the display's size: it always decodes.
-    return DecodePicture(bitmap.data(), bitmap.size(), PictureExtent::SurfaceCorner,
-                         ReadingCorner(request.display, request.mounting))
-        .takePicture();
+    // A bitmap of our own making, of the display's size: it always decodes. The bitmap decoder
+    // alone reads it, which the web page has too (it leaves the other kinds to the browser).
+    MemoryByteSource source(bitmap.data(), bitmap.size());
+    PictureBuilder builder(PictureExtent::SurfaceCorner, PictureKind::Bitmap,
+                           ReadingCorner(request.display, request.mounting));
+    (void)DecodeBitmap(source, builder);
+    return builder.take();
 }
 
 } // namespace velabrin

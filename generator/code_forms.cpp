@@ -22,8 +22,8 @@ std::size_t Characters(std::string_view text) {
 // Joins words that a reader finds together, such as a command line, so that no line breaks them.
 constexpr char kUnbreakableSpace = '\x01';
 
-// `paragraph` as lines, the first starting with `first` and the others with `rest`, none
-// wider than kCommentWidth where the words allow it.
+} // namespace
+
 std::string Wrapped(std::string_view first, std::string_view rest, std::string_view paragraph) {
     std::string text, line(first);
     bool empty = true;
@@ -45,6 +45,8 @@ std::string Wrapped(std::string_view first, std::string_view rest, std::string_v
     std::replace(text.begin(), text.end(), kUnbreakableSpace, ' ');
     return text;
 }
+
+namespace {
 
 // Where the name stands alone as an identifier; an X bitmap's are NAME_width, NAME_bits.
 bool NameStandsAlone(CodeForm form) {
@@ -189,21 +191,27 @@ constexpr std::string_view kReservedNames[] = {
     "yield",
 };
 
+} // namespace
+
 // Written by hand: a thousand pictures are half a million numbers, and snprintf took as long
 // as everything else in writing them.
-void AppendNumber(std::string &text, std::uint8_t value, NumberBase base) {
+void AppendNumber(std::string &text, std::uint32_t value, NumberBase base, int hexDigits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
+    char digits[12];
+    char *end = std::end(digits), *at = end;
     if (base == NumberBase::Hexadecimal) {
-        const char digits[] = {'0', 'x', kDigits[value >> 4], kDigits[value & 15]};
-        text.append(digits, sizeof digits);
-        return;
+        for (int i = 0; i < hexDigits || value != 0; ++i, value >>= 4)
+            *--at = kDigits[value & 15];
+        text += "0x";
+    } else {
+        do
+            *--at = kDigits[value % 10];
+        while ((value /= 10) != 0);
     }
-    if (value >= 100)
-        text += kDigits[value / 100];
-    if (value >= 10)
-        text += kDigits[value / 10 % 10];
-    text += kDigits[value % 10];
+    text.append(at, end);
 }
+
+namespace {
 
 // The values `per` to a line, indented, a comma after each but the last.
 void AppendValues(std::string &text, const std::vector<std::uint8_t> &values, std::size_t per,
@@ -230,9 +238,13 @@ std::string Pixels(const DisplayDescription &display) {
     return std::to_string(display.width) + " × " + std::to_string(display.height) + " pixels";
 }
 
+} // namespace
+
 std::string OneBit(const DisplayDescription &display) {
     return display.oneIsWhite ? "Um bit 1 é um pixel branco." : "Um bit 1 é um pixel aceso.";
 }
+
+namespace {
 
 // The stated padding rule: the bits a page or a row has past the glass.
 std::string Padding(const DisplayDescription &display) {
@@ -279,9 +291,7 @@ std::string Quirks(const DisplayDescription &display) {
 std::string ReadBack(const DisplayDescription &display) {
     if (display.mapping == PictureMapping::SkippedRow)
         return {};
-    std::string command = "velabrin-convert --decode " + DisplayOptions(display);
-    std::replace(command.begin(), command.end(), ' ', kUnbreakableSpace);
-    return " Para ler de volta: " + command + ".";
+    return ReadBackSentence(display);
 }
 
 // What the bytes stand for, in the display's terms.
@@ -320,6 +330,14 @@ std::string DisplayOrderComment(const DisplayDescription &display, std::size_t p
     return Opening(display, pictures, "o " + DisplayTitle(display)) + Layout(display, pictures);
 }
 
+} // namespace
+
+std::string ReadBackSentence(const DisplayDescription &display) {
+    std::string command = "velabrin-convert --decode " + DisplayOptions(display);
+    std::replace(command.begin(), command.end(), ' ', kUnbreakableSpace);
+    return " Para ler de volta: " + command + ".";
+}
+
 const char *const kFlashBlock = "#include <stdint.h>\r\n"
                                 "#if defined(__AVR__)\r\n"
                                 "#include <avr/pgmspace.h>\r\n"
@@ -332,6 +350,9 @@ const char *const kFlashBlock = "#include <stdint.h>\r\n"
                                 "#ifndef pgm_read_byte\r\n"
                                 "#define pgm_read_byte(address) (*(const uint8_t *)(address))\r\n"
                                 "#endif\r\n";
+
+namespace {
+
 const char *const kFlashPointerBlock =
     "#ifndef pgm_read_ptr\r\n"
     "#define pgm_read_ptr(address) (*(const void *const *)(address))\r\n"

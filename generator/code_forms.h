@@ -57,6 +57,20 @@ const char *FramebufFormat(ByteRun run);
 std::string TablesComment(const DisplayDescription &display, Language language,
                           std::size_t pictures);
 
+// Pieces of the forms' comments and values that the font tables say the same way.
+// `paragraph` as comment lines, the first starting with `first` and the others with `rest`, none
+// wider than the forms' comments where the words allow it; a command line is never broken.
+std::string Wrapped(std::string_view first, std::string_view rest, std::string_view paragraph);
+// " Para ler de volta: velabrin-convert --decode OPTIONS.", kept on one line by Wrapped.
+std::string ReadBackSentence(const DisplayDescription &display);
+// "Um bit 1 é um pixel aceso." or, on e-paper, "… branco."
+std::string OneBit(const DisplayDescription &display);
+// A value as the forms write it: 0x and at least `hexDigits` capital hexadecimal digits, or
+// decimal.
+void AppendNumber(std::string &text, std::uint32_t value, NumberBase base, int hexDigits = 2);
+// What a form in flash opens with: stdint.h, PROGMEM and pgm_read_byte wherever the code is built.
+extern const char *const kFlashBlock;
+
 // The name of the table of pointers that several pictures in a C form end with.
 constexpr const char *kPointerTableName = "imagens";
 

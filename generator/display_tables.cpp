@@ -7,8 +7,8 @@
 namespace velabrin {
 namespace {
 
-void AppendValue(std::string &text, std::uint8_t value, bool hexadecimal) {
-    char digits[4];
+void AppendValue(std::string &text, std::uint32_t value, bool hexadecimal) {
+    char digits[12];
     char *end =
         std::to_chars(std::begin(digits), std::end(digits), value, hexadecimal ? 16 : 10).ptr;
     for (char *c = digits; c != end; ++c)
@@ -45,10 +45,23 @@ void AppendAssembler(std::string &text, const std::vector<std::uint8_t> &bank, i
         text += "\r\n";
     }
     if (!options.imageOnly())
-        text += "\r\n    RETLW   00\r\n\r\n";
+        text += kAssemblerTableEnd;
 }
 
 } // namespace
+
+void AppendTableValue(std::string &text, std::uint32_t value, NumberBase base) {
+    if (base == NumberBase::Hexadecimal)
+        text += "0x";
+    AppendValue(text, value, base == NumberBase::Hexadecimal);
+}
+
+void AppendRetlw(std::string &text, std::uint8_t value, NumberBase base) {
+    text += "    RETLW   ";
+    text += base == NumberBase::Hexadecimal ? "0x" : ".";
+    AppendValue(text, value, base == NumberBase::Hexadecimal);
+    text += "\r\n";
+}
 
 std::size_t BankByteCount(const DisplayDescription &display) {
     // A page is `width` bytes; eight rows are eight rows' bytes.

@@ -23,6 +23,14 @@ std::string DisplayTablesText(const DisplayDescription &display,
                               const std::vector<std::uint8_t> &bytes, const CodeOptions &options,
                               const TableStyle &style);
 
+// A value as the tables write it: 0x and capital hexadecimal digits without leading zeros ("0x0"),
+// or decimal.
+void AppendTableValue(std::string &text, std::uint32_t value, NumberBase base);
+// An assembler table's line for one value, CR LF ended: "    RETLW   0x1F" or "    RETLW   .31".
+void AppendRetlw(std::string &text, std::uint8_t value, NumberBase base);
+// What follows an assembler table's values.
+constexpr const char *kAssemblerTableEnd = "\r\n    RETLW   00\r\n\r\n";
+
 // The most values an assembler table can hold: the column index is the W register's 8 bits.
 constexpr std::size_t kLargestAssemblerTable = 256;
 

@@ -105,7 +105,11 @@ std::string PictureComment(Language language, std::string_view fileName) {
 }
 
 std::string PictureComment(std::string_view lead, std::string_view fileName) {
-    std::string line(lead);
+    return std::string(lead) + CommentSafeText(fileName) + "\r\n";
+}
+
+std::string CommentSafeText(std::string_view fileName) {
+    std::string line;
     while (!fileName.empty()) {
         char32_t point = 0;
         std::size_t length = Utf8SequenceLength(fileName, point);
@@ -123,7 +127,7 @@ std::string PictureComment(std::string_view lead, std::string_view fileName) {
             line.append(fileName.substr(0, length));
         fileName.remove_prefix(length);
     }
-    return line + "\r\n";
+    return line;
 }
 
 } // namespace velabrin

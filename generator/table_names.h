@@ -39,5 +39,7 @@ std::string TableNameForFile(std::string_view path);
 std::string PictureComment(Language language, std::string_view fileName);
 // The same after any comment mark: `lead` is the mark and its space ("# ").
 std::string PictureComment(std::string_view lead, std::string_view fileName);
+// Outside text as those comments carry it, without the mark and the line end.
+std::string CommentSafeText(std::string_view text);
 
 } // namespace velabrin

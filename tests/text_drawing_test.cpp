@@ -246,7 +246,8 @@ TEST(TextDrawingTest, MissingCharactersAreListedOnceInTheOrderTheyCome) {
     const GlyphFont font = FixtureFont();
     EXPECT_EQ(MissingCharacters(font, U"xioç\nxyç"), U"xçy");
     EXPECT_EQ(MissingCharacters(font, U"io v\n\n"), U"");
-    EXPECT_EQ(MissingCharactersReason(U"xç"), "a fonte não tem 'x' (U+0078) e 'ç' (U+00E7)");
+    EXPECT_EQ(MissingCharactersReason("teste", U"xç"),
+              "a fonte teste não tem 'x' (U+0078) e 'ç' (U+00E7)");
 }
 
 TEST(TextDrawingTest, WidthIsTheAdvancesSummed) {

@@ -5,6 +5,8 @@
 
 #include "bitmap_loader.h"
 #include "browser_copy.h"
+#include "builtin_fonts.h"
+#include "character_set.h"
 #include "code_forms.h"
 #include "code_reader.h"
 #include "conversion_request.h"
@@ -14,6 +16,8 @@
 #include "display_mounting.h"
 #include "display_picture.h"
 #include "display_reading.h"
+#include "font_tables.h"
+#include "glyph_font.h"
 #include "icon_decoder.h"
 #include "picture_builder.h"
 #include "picture_kind.h"
@@ -23,6 +27,9 @@
 #include "png_decoder.h"
 #include "sample_picture.h"
 #include "table_names.h"
+#include "text_drawing.h"
+#include "text_picture.h"
+#include "utf8.h"
 
 #include <emscripten/emscripten.h>
 
@@ -97,6 +104,20 @@ PageLayout LayoutOf(const DisplayDescription &display, const Mounting &mounting)
     return layout;
 }
 
+// The text tool's choices: its text, drawn in one of our fonts at a whole multiple of its size.
+struct PageText {
+    std::u32string text;
+    std::string fontWord;
+    GlyphFont font;
+    TextPlacement placement;
+    // Why the text cannot be drawn (characters the font lacks); empty when it can.
+    std::string problem;
+};
+
+// Our fonts have no other sizes than their own drawn 2 or 3 times larger; more would not fit
+// a line of a small display.
+constexpr int kLargestFontFactor = 3;
+
 struct Engine {
     DisplayDescription display = kLph7xxxDisplay;
     Mounting mounting;
@@ -127,6 +148,8 @@ struct Engine {
     // the preparation turns it into the display's picture.
     std::int64_t pictureWidth = 0;
     std::int64_t pictureHeight = 0;
+
+    PageText text;
 
     // A picture the browser decoded, arriving row by row.
     std::optional<PictureBuilder> builder;
@@ -308,6 +331,19 @@ ConversionRequest RequestForDisplay(int form) {
     return request;
 }
 
+// The request of the code controls' choices, for the display chosen.
+ConversionRequest RequestOfChoices(int form, int base, int invert, int imageOnly, int pageSafe,
+                                   int lf, std::string_view name) {
+    ConversionRequest request = RequestForDisplay(form);
+    request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
+    request.invert = invert != 0;
+    request.imageOnly = imageOnly != 0;
+    request.pageSafe = pageSafe != 0;
+    request.lfLineEnds = lf != 0;
+    request.name = name;
+    return request;
+}
+
 // The page's words for the core's rules between the choices, in the names of its controls; its
 // controls keep all but a name that breaks a rule from being chosen, and say these words beside
 // a control that does not apply.
@@ -341,6 +377,55 @@ std::string RequestProblemText(const ConversionRequest &request, const RequestPr
         break;
     }
     return problem.reason;
+}
+
+// Why the text tool's text cannot be drawn on the request's glass; empty when it can, or when
+// there is none. The command line's refusals, in the page's words.
+std::string TextProblem(const ConversionRequest &request) {
+    const PageText &chosen = State().text;
+    if (!chosen.problem.empty() || chosen.text.empty())
+        return chosen.problem;
+    const PictureSize glass = UprightSize(request.display, request.mounting);
+    if (chosen.font.height > glass.height)
+        return "a fonte tem " + std::to_string(chosen.font.height) +
+               " pixels de altura, mais que os " + std::to_string(glass.height) + " do display";
+    if (chosen.placement.x >= glass.width || chosen.placement.y >= glass.height)
+        return "o texto começa em " + std::to_string(chosen.placement.x) + ", " +
+               std::to_string(chosen.placement.y) + ", fora do display, de " +
+               std::to_string(glass.width) + " × " + std::to_string(glass.height) + " pixels";
+    return {};
+}
+
+// The glass as seen with the text tool's text drawn dark over the picture at hand, as
+// velabrin-convert --text draws it over a picture: before the display's mounting turns it.
+// Nothing when there is no text to draw.
+std::optional<DisplayPixels> GlassWithText(const ConversionRequest &request) {
+    const Engine &engine = State();
+    if (engine.text.text.empty() || !TextProblem(request).empty())
+        return std::nullopt;
+    const std::optional<Picture> &picture = engine.surface.picture();
+    DisplayPixels glass = picture ? GlassOf(request, *picture) : BlankGlass(request);
+    DrawText(glass, engine.text.font, engine.text.text, engine.text.placement);
+    return glass;
+}
+
+// The picture the conversion reads with the text over it; nothing without text.
+std::optional<PictureSurface> SurfaceWithText(const ConversionRequest &request) {
+    const std::optional<DisplayPixels> glass = GlassWithText(request);
+    if (!glass)
+        return std::nullopt;
+    PictureSurface surface(kWhite, ReadingCorner(request.display, request.mounting));
+    surface.SetPicture(PictureShowing(request, *glass));
+    return surface;
+}
+
+// Any request whose conversion can be made shows the same glass: a picture's code is what
+// changes with the form.
+std::optional<ConversionRequest> GlassRequest() {
+    ConversionRequest request = RequestForDisplay(0);
+    if (CheckRequest(request))
+        return std::nullopt;
+    return request;
 }
 
 // The page's code controls that apply to some forms only, each asked about with the choices
@@ -538,8 +623,13 @@ EMSCRIPTEN_KEEPALIVE int vb_prepare_picture(const std::uint8_t *data, std::size_
     return ShowPrepared(preparation.result());
 }
 
+// The prepared picture, with the text over it as the conversion reads it.
 EMSCRIPTEN_KEEPALIVE int vb_prepared_bitmap() {
-    SetResult(State().preparedBitmap);
+    const std::optional<ConversionRequest> request = GlassRequest();
+    if (const auto glass = request ? GlassWithText(*request) : std::nullopt)
+        SetResult(EncodePictureFor(State().display, *glass));
+    else
+        SetResult(State().preparedBitmap);
     return 1;
 }
 
@@ -696,16 +786,14 @@ EMSCRIPTEN_KEEPALIVE int vb_control_problem(int control, int form, int imageOnly
 EMSCRIPTEN_KEEPALIVE int vb_convert(int form, int base, int invert, int imageOnly, int pageSafe,
                                     int lf, const char *name, std::size_t nameSize) {
     Engine &engine = State();
-    ConversionRequest request = RequestForDisplay(form);
-    request.base = base == 1 ? NumberBase::Decimal : NumberBase::Hexadecimal;
-    request.invert = invert != 0;
-    request.imageOnly = imageOnly != 0;
-    request.pageSafe = pageSafe != 0;
-    request.lfLineEnds = lf != 0;
-    request.name = Text(name, nameSize);
+    const ConversionRequest request =
+        RequestOfChoices(form, base, invert, imageOnly, pageSafe, lf, Text(name, nameSize));
     if (auto problem = CheckRequest(request))
         return Fail(RequestProblemText(request, *problem));
-    Conversion conversion = Convert(request, engine.surface);
+    if (std::string problem = TextProblem(request); !problem.empty())
+        return Fail(std::move(problem));
+    const std::optional<PictureSurface> withText = SurfaceWithText(request);
+    Conversion conversion = Convert(request, withText ? *withText : engine.surface);
     engine.displayBytes = std::move(conversion.bytes);
     engine.convertedDisplay = engine.display;
     SetResult(std::move(conversion.code));
@@ -715,13 +803,17 @@ EMSCRIPTEN_KEEPALIVE int vb_convert(int form, int base, int invert, int imageOnl
 // The surface's pixels, its size (the layout's surfaceWidth × surfaceHeight) as RGBA.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_surface_rgba() {
     Engine &engine = State();
-    const CornerSize size = engine.surface.size();
+    const std::optional<ConversionRequest> request = GlassRequest();
+    const std::optional<PictureSurface> withText =
+        request ? SurfaceWithText(*request) : std::nullopt;
+    const PictureSurface &shown = withText ? *withText : engine.surface;
+    const CornerSize size = shown.size();
     engine.surfaceRgba.resize(static_cast<std::size_t>(size.width) *
                               static_cast<std::size_t>(size.height) * 4);
     std::size_t at = 0;
     for (std::int32_t y = 0; y < size.height; ++y) {
         for (std::int32_t x = 0; x < size.width; ++x) {
-            const PixelColor color = engine.surface.Point(x, y);
+            const PixelColor color = shown.Point(x, y);
             engine.surfaceRgba[at++] = static_cast<std::uint8_t>(color & 0xFF);
             engine.surfaceRgba[at++] = static_cast<std::uint8_t>((color >> 8) & 0xFF);
             engine.surfaceRgba[at++] = static_cast<std::uint8_t>((color >> 16) & 0xFF);
@@ -838,6 +930,85 @@ EMSCRIPTEN_KEEPALIVE int vb_decode_raw(const std::uint8_t *data, std::size_t siz
     if (vb_raw_size_problem(static_cast<double>(size)) == 0)
         return kCodeProblem;
     return Decoded(engine.display, std::vector<std::uint8_t>(data, data + size), invert != 0);
+}
+
+// Our fonts, for the text tool's list: the word the command line calls each by, and its title.
+EMSCRIPTEN_KEEPALIVE int vb_font_count() {
+    return static_cast<int>(kBuiltinFonts.size());
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_font_word(int font) {
+    return font >= 0 && font < vb_font_count() ? kBuiltinFonts[static_cast<std::size_t>(font)].word
+                                               : "";
+}
+EMSCRIPTEN_KEEPALIVE const char *vb_font_title(int font) {
+    return font >= 0 && font < vb_font_count() ? kBuiltinFonts[static_cast<std::size_t>(font)].title
+                                               : "";
+}
+
+// The text every later conversion draws over the picture: in kBuiltinFonts[font] `factor` times
+// its size, its box from (x, y) on the glass as seen, `alignment` in TextAlignment's order. Kept
+// even when it cannot be drawn, so that the conversions say why until it changes; 0 with the
+// reason then. Empty text draws nothing.
+EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int font, int factor,
+                                     int x, int y, int alignment, int wrap) {
+    PageText &chosen = State().text;
+    chosen = PageText{};
+    const std::optional<std::u32string> decoded = DecodeUtf8(Text(text, size));
+    const GlyphFont *builtin = BuiltinFont(vb_font_word(font));
+    if (builtin == nullptr)
+        chosen.problem = "a página não tem essa fonte";
+    else if (factor < 1 || factor > kLargestFontFactor)
+        chosen.problem =
+            "o tamanho da fonte vai de 1 a " + std::to_string(kLargestFontFactor) + " vezes o dela";
+    if (!chosen.problem.empty())
+        return Fail(chosen.problem);
+    // The font's code is asked for whatever the text, so the font is kept first.
+    chosen.fontWord = vb_font_word(font);
+    chosen.font = factor == 1 ? *builtin : ScaledFont(*builtin, factor);
+    if (!decoded)
+        chosen.problem = "o texto não é UTF-8";
+    else if (x < 0 || y < 0)
+        chosen.problem = "a posição do texto conta os pixels a partir de 0, 0";
+    if (!chosen.problem.empty())
+        return Fail(chosen.problem);
+    chosen.text = *decoded;
+    chosen.placement = TextPlacement{x, y,
+                                     alignment == 1   ? TextAlignment::Center
+                                     : alignment == 2 ? TextAlignment::Right
+                                                      : TextAlignment::Left,
+                                     wrap != 0};
+    const std::u32string missing = MissingCharacters(chosen.font, chosen.text);
+    if (!missing.empty()) {
+        chosen.problem = MissingCharactersReason(chosen.fontWord, missing);
+        return Fail(chosen.problem);
+    }
+    return 1;
+}
+
+// The text tool's font, at its size, as velabrin-convert --font writes it for the display
+// chosen (its usual characters): the same request as a conversion's, checked by the fonts' own
+// rules.
+EMSCRIPTEN_KEEPALIVE int vb_font_code(int form, int base, int invert, int imageOnly, int pageSafe,
+                                      int lf, const char *name, std::size_t nameSize) {
+    const PageText &chosen = State().text;
+    if (chosen.font.glyphs.empty())
+        return Fail(chosen.problem.empty() ? "escolha uma fonte" : chosen.problem);
+    const ConversionRequest request =
+        RequestOfChoices(form, base, invert, imageOnly, pageSafe, lf, Text(name, nameSize));
+    // The characters --font writes without --chars.
+    const std::u32string characters = DefaultCharacters();
+    if (const std::u32string missing = MissingCharacters(chosen.font, characters); !missing.empty())
+        return Fail(MissingCharactersReason(chosen.fontWord, missing));
+    GlyphFont font{chosen.font.name, chosen.font.height, chosen.font.ascent, {}};
+    for (const char32_t code : characters)
+        font.glyphs.push_back(*FindGlyph(chosen.font, code));
+    if (auto problem = CheckFontRequest(request, font))
+        return Fail(std::move(problem->reason));
+    if (!request.name.empty())
+        if (auto problem = FormNameProblem(request.form, request.name))
+            return Fail(std::move(*problem));
+    SetResult(FontTablesText(request, font));
+    return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int vb_decoded_picture() {

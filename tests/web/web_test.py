@@ -1227,6 +1227,100 @@ class LayoutTest(PageTest):
         page.set_options()
 
 
+# The LCD's colour for a pixel on, as the page draws the glass.
+LCD_ON = [31, 40, 28, 255]
+
+# label, text tool's choices (text, size, at, alignment radio, wrap), velabrin-convert's options
+TEXTS = [
+    ("à esquerda, no canto", ("A A", "1", (0, 0), "alinhar-esquerda", False), ["--text", "A A"]),
+    ("centralizado, a partir de 0,8", ("A A", "1", (0, 8), "alinhar-centro", False),
+     ["--text", "A A", "--align", "center", "--at", "0,8"]),
+    ("duas linhas à direita, 2×", ("A\nA A", "2", (0, 0), "alinhar-direita", False),
+     ["--text", "A\\nA A", "--align", "right", "--size", "16"]),
+    ("quebrado nos espaços, a partir de 40,20", ("A A A A A A A", "1", (40, 20),
+                                                  "alinhar-esquerda", True),
+     ["--text", "A A A A A A A", "--wrap", "--at", "40,20"]),
+]
+
+
+class TextTest(PageTest):
+    """The text tool draws over the picture as velabrin-convert --text does, refuses what it
+    refuses, and writes the font's tables as --font does."""
+
+    def tearDown(self):
+        self.set_text()
+        self.page.set_options()
+        super().tearDown()
+
+    def set_text(self, text="", size="1", at=(0, 0), alignment="alinhar-esquerda", wrap=False):
+        page = self.page
+        chooser = Select(page.el("tamanho-fonte"))
+        if chooser.first_selected_option.get_attribute("value") != size:
+            chooser.select_by_value(size)
+        page.type_into("texto-x", str(at[0]))
+        page.type_into("texto-y", str(at[1]))
+        if not page.el(alignment).is_selected():
+            page.click(alignment)
+        page.set_checked("quebrar", wrap)
+        page.type_into("texto", text)
+        page.settle()
+
+    def glass_rows(self):
+        """#lcd as --preview draws the glass, the LCD's skipped row left out."""
+        width, height, pixels = self.page.view_pixels("lcd")
+        return "".join("".join("#" if pixels[y * width + x] == LCD_ON else "."
+                               for x in range(width)) + "\n"
+                       for y in range(height) if y != 8)
+
+    def cli_reason(self, arguments):
+        """The reason of a run that must fail, without the program's name."""
+        done = self.cli._call(arguments)
+        self.assertEqual(done.returncode, 1, "%s must fail" % arguments)
+        return done.stderr.decode().strip().split(": ", 1)[1]
+
+    def test_typed_text_is_drawn_as_the_command_line_draws_it(self):
+        self.page.load_picture(self.fx.busy)
+        self.page.set_options()
+        for label, choices, flags in TEXTS:
+            with self.subTest(case=label):
+                self.set_text(*choices)
+                self.assertSameText(self.cli.run(flags + ["--preview", self.fx.busy]),
+                                    self.glass_rows(), "#lcd drawn as rows")
+                self.check_code(self.cli.run(flags + ["--format", "c", self.fx.busy]),
+                                ways=("codigo",))
+
+    def test_a_missing_character_is_refused_and_nothing_drawn(self):
+        self.page.load_picture(self.fx.busy)
+        self.set_text("A")
+        before = self.glass_rows()
+        self.set_text("A€A")
+        reason = self.cli_reason(["--text", "A€A", "--preview", self.fx.busy])
+        self.assertEqual(self.page.message(), "Não foi possível converter: %s. O código mostrado "
+                         "é o da conversão anterior." % reason, "#mensagem")
+        self.assertEqual(self.page.text_of("texto-problema"), reason, "#texto-problema")
+        self.assertEqual(self.glass_rows(), before, "#lcd after the refusal")
+        for button in ("copiar", "baixar"):
+            self.assertFalse(self.page.el(button).is_enabled(),
+                             "#%s enabled while the text cannot be drawn" % button)
+
+    def test_the_font_code_is_what_the_command_line_writes(self):
+        for form, size, flags in (("c", "1", []), ("asm", "2", ["--size", "16"])):
+            with self.subTest(form=form, size=size):
+                self.set_text(size=size)
+                self.page.set_options(form=form)
+                arguments = ["--font", "pequena", "--format", form] + flags
+                if self.cli.fails(arguments):
+                    self.page.act("#baixar-fonte", lambda: self.page.click("baixar-fonte"))
+                    self.assertEqual(self.page.message(), "Não foi possível escrever a fonte: "
+                                     "%s." % self.cli_reason(arguments), "#mensagem")
+                    continue
+                name, data = self.page.download("baixar-fonte")
+                self.assertSameText(self.cli.run(arguments), data,
+                                    "the file #baixar-fonte saved (%s)" % name)
+                self.assertEqual(name, "fonte_pequena%s%s" % (
+                    "_2x" if size == "2" else "", ".asm" if form == "asm" else ".h"))
+
+
 class NetworkTest(PageTest):
     def test_no_request_leaves_the_page(self):
         own = self.page.url
@@ -1239,7 +1333,7 @@ class NetworkTest(PageTest):
 
 
 ORDER = (CodeTest, FormTest, PictureSizeTest, PngTest, LoadFailureTest, DecodeTest, PrepareTest,
-         DisplayTest, LayoutTest, NetworkTest)
+         DisplayTest, TextTest, LayoutTest, NetworkTest)
 
 
 def load_tests(loader, standard_tests, pattern):

@@ -15,6 +15,8 @@ const DITHERINGS = Object.freeze({ floydSteinberg: 0, bayer: 1, atkinson: 2 });
 const LOOKS = Object.freeze({ lcd: 0, oled: 1, paper: 2 });
 // What each pixel of a view is, as vb_view_pixels gives them.
 const VIEW_PIXELS = Object.freeze({ off: 0, on: 1, gap: 2 });
+// How vb_set_text numbers the text's alignments, TextAlignment's order.
+const ALIGNMENTS = Object.freeze({ left: 0, center: 1, right: 2 });
 // The display given by its size rather than by name, in the page's display choice.
 const SIZED_DISPLAY = -1;
 
@@ -52,6 +54,12 @@ class VelabrinEngine {
                 title: this.cString(module._vb_form_title(form)),
                 extension: this.cString(module._vb_form_extension(form)),
                 text: module._vb_form_is_text(form) === 1,
+            })));
+        // Our fonts, for the text tool; each is read only when first drawn with.
+        this.fonts = Object.freeze(Array.from({ length: module._vb_font_count() }, (_, font) =>
+            Object.freeze({
+                word: this.cString(module._vb_font_word(font)),
+                title: this.cString(module._vb_font_title(font)),
             })));
     }
 
@@ -251,7 +259,25 @@ class VelabrinEngine {
         return { ok: true, bytes, text, glass: this.view() };
     }
 
-    // The surface as RGBA, the layout's surfaceWidth × surfaceHeight.
+    // The text every later conversion draws over the picture: in fonts[font], `factor` times
+    // its size, its box from (x, y) on the glass as seen, `alignment` one of ALIGNMENTS. '' when
+    // it can be drawn, else the reason, which the conversions give until the text changes.
+    setText({ text, font, factor, x, y, alignment, wrap }) {
+        const set = this.withText(text, (pointer, size) => this.module._vb_set_text(
+            pointer, size, font, factor, x, y, alignment, wrap ? 1 : 0));
+        return set ? '' : this.reason();
+    }
+
+    // The text tool's font at its size, in the form and with the options given as convert takes
+    // them, for the display set.
+    fontCode({ form, decimal, invert, imageOnly, pageSafe, lf, name }) {
+        const written = this.withText(name, (pointer, size) => this.module._vb_font_code(
+            form, decimal ? 1 : 0, invert ? 1 : 0, imageOnly ? 1 : 0, pageSafe ? 1 : 0, lf ? 1 : 0,
+            pointer, size));
+        return written ? { ok: true, bytes: this.result() } : { ok: false, reason: this.reason() };
+    }
+
+    // The surface as RGBA, the layout's surfaceWidth × surfaceHeight, with the text over it.
     surfaceRgba() {
         const { surfaceWidth, surfaceHeight } = this.layout;
         return this.copyOut(this.module._vb_surface_rgba(), surfaceWidth * surfaceHeight * 4);

@@ -61,6 +61,15 @@ const ui = {
     readView: byId('vista-lida'),
     downloadBmp: byId('baixar-bmp'),
     useRead: byId('usar-imagem'),
+    text: byId('texto'),
+    textProblem: byId('texto-problema'),
+    font: byId('fonte'),
+    fontSize: byId('tamanho-fonte'),
+    textX: byId('texto-x'),
+    textY: byId('texto-y'),
+    alignments: Array.from(document.querySelectorAll('input[name="alinhamento"]')),
+    wrap: byId('quebrar'),
+    downloadFont: byId('baixar-fonte'),
 };
 
 const STARTUP_BASE = 'imagem';
@@ -103,6 +112,8 @@ const state = {
     codeFile: null, // { name, text, shown } or { name, bytes, shown }
     readNames: null, // the pictures of the text last read, when it holds several
     chosenReadName: '',
+    // Why the text tool's text cannot be drawn; '' while it can.
+    textProblem: '',
 };
 
 // ---- Actions, one after another -------------------------------------------------------------
@@ -437,6 +448,10 @@ function updateControls() {
     ui.useRead.disabled = state.decoded === null;
     ui.readCode.disabled = engine === null;
     ui.readNameField.hidden = state.readNames === null;
+    ui.font.disabled = engine === null;
+    ui.downloadFont.disabled = engine === null;
+    ui.textProblem.textContent = state.textProblem;
+    ui.text.setAttribute('aria-invalid', state.textProblem === '' ? 'false' : 'true');
 }
 
 function conversionOptions() {
@@ -463,6 +478,30 @@ function prepareOptions() {
         fill: ui.fill.checked,
         threshold: ui.fixedThreshold.checked ? Number(ui.threshold.value) : null,
         dithering,
+    };
+}
+
+// A position takes whole numbers from 0; anything else is -1, which the engine refuses with its
+// reason.
+function positionFrom(input) {
+    const text = input.value.trim();
+    return /^[0-9]{1,7}$/.test(text) ? Number(text) : -1;
+}
+
+function chosenFont() {
+    return Math.max(0, engine.fonts.findIndex(font => font.word === ui.font.value));
+}
+
+function textOptions() {
+    const alignment = ui.alignments.find(radio => radio.checked);
+    return {
+        text: ui.text.value,
+        font: chosenFont(),
+        factor: Number(ui.fontSize.value) || 1,
+        x: positionFrom(ui.textX),
+        y: positionFrom(ui.textY),
+        alignment: alignment ? Number(alignment.value) : ALIGNMENTS.left,
+        wrap: ui.wrap.checked,
     };
 }
 
@@ -614,6 +653,13 @@ function showForms() {
     for (const form of forms)
         kinds.add(form.extension);
     ui.codeFile.accept = [...kinds].join(',');
+}
+
+// Our fonts as the engine lists them, the first chosen.
+function showFonts() {
+    ui.font.replaceChildren(...engine.fonts.map(font => Object.assign(
+        document.createElement('option'), { value: font.word, textContent: font.title })));
+    ui.font.value = engine.fonts[0].word;
 }
 
 // ---- Pictures -------------------------------------------------------------------------------
@@ -770,6 +816,29 @@ async function rereadPicture() {
     sayPicture(pictureWords(name, read.size, prepare), pictureChanged());
 }
 
+// The text tool's choices, handed to the engine, which draws them over the picture from now on.
+function takeText() {
+    state.textProblem = engine.setText(textOptions());
+}
+
+function textWords() {
+    const options = textOptions();
+    if (options.text === '')
+        return 'Sem texto sobre a imagem.';
+    const size = options.factor > 1 ? ` ${options.factor}×` : '';
+    return `Texto sobre a imagem, na fonte ${engine.fonts[options.font].title}${size}.`;
+}
+
+function textAction() {
+    takeText();
+    drawPreview();
+    const problem = convertNow();
+    if (problem)
+        say(conversionFailure(problem), 'erro');
+    else
+        say(`${textWords()} ${codeWords()}`);
+}
+
 function convertAction() {
     const problem = convertNow();
     if (problem)
@@ -839,6 +908,24 @@ function downloadCode() {
     if (state.code)
         download(state.code.bytes, codeFileName(),
                  forms[state.code.form].text ? 'text/plain' : 'application/octet-stream');
+}
+
+function fontFileName(options) {
+    const factor = Number(ui.fontSize.value) || 1;
+    const size = factor > 1 ? `_${factor}x` : '';
+    return `fonte_${ui.font.value}${size}${displaySuffix()}${forms[options.form].extension}`;
+}
+
+// The font's tables as velabrin-convert --font writes them, with the code's options.
+function downloadFont() {
+    const options = conversionOptions();
+    const written = engine.fontCode(options);
+    if (!written.ok) {
+        say(`Não foi possível escrever a fonte: ${written.reason}.`, 'erro');
+        return;
+    }
+    download(written.bytes, fontFileName(options),
+             forms[options.form].text ? 'text/plain' : 'application/octet-stream');
 }
 
 function downloadPrepared() {
@@ -1143,6 +1230,12 @@ function wire() {
     }));
     ui.useRead.addEventListener('click', () => act(useReadPicture));
 
+    const textLive = () => actOnce('texto', textAction);
+    whenChanged([ui.text, ui.textX, ui.textY], 'input', textLive);
+    whenChanged([ui.text, ui.textX, ui.textY, ui.font, ui.fontSize, ...ui.alignments, ui.wrap],
+                'change', textLive);
+    ui.downloadFont.addEventListener('click', () => act(downloadFont));
+
     // The observer's first call sizes the pictures once the page is laid out.
     if (typeof ResizeObserver === 'function')
         new ResizeObserver(fitViews).observe(ui.views);
@@ -1164,6 +1257,8 @@ async function start() {
     forms = engine.forms;
     showDisplays();
     showForms();
+    showFonts();
+    takeText();
     state.display = displayChoice();
     state.displayTitle = engine.displays[0].title;
     showLayout();
