@@ -11,6 +11,7 @@
 #include "display_picture.h"
 #include "display_reading.h"
 #include "file_failure.h"
+#include "font_code_reader.h"
 #include "font_loading.h"
 #include "font_tables.h"
 #include "input_file.h"
@@ -224,6 +225,33 @@ int DecodeRaw(const ConvertArguments &arguments, const DisplayDescription &displ
                         out, err);
 }
 
+// A font's tables back to its glyphs: listed, or side by side in a bitmap.
+int DecodeFont(const ConvertArguments &arguments, const std::string &text, std::ostream &out,
+               std::ostream &err) {
+    const ConversionRequest &request = arguments.code;
+    if (!request.name.empty())
+        return UsageError(err, "--name escolhe uma imagem num código que traz várias; uma fonte "
+                               "se lê inteira");
+    if (request.mounting.rotation != 0 || request.mounting.flipHorizontal ||
+        request.mounting.flipVertical)
+        return UsageError(err, "--rotate e --flip não valem para uma fonte: os glifos se "
+                               "escrevem de pé");
+    const FontReading reading = ReadFontCode(
+        text,
+        arguments.displayChosen ? std::optional<DisplayDescription>(request.display) : std::nullopt,
+        request.invert);
+    const std::string name = InputName(arguments.inputs.front());
+    if (!reading.ok()) {
+        Report(err, name + (reading.line > 0 ? ":" + std::to_string(reading.line) : "") + ": " +
+                        reading.reason);
+        return kExitFailure;
+    }
+    if (arguments.preview)
+        return WriteResult(arguments, FontPreviewText(*reading.font), out, err);
+    return WriteResult(arguments, BitmapText(EncodePixelsBitmap(FontSheet(*reading.font))), out,
+                       err);
+}
+
 int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &out,
            std::ostream &err) {
     const std::string &input = arguments.inputs.front();
@@ -233,6 +261,8 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
         Report(err, name + ": " + reason);
         return kExitFailure;
     }
+    if (arguments.code.form != CodeForm::Raw && LooksLikeFontCode(text))
+        return DecodeFont(arguments, text, out, err);
     // Raw bytes name no display; code for another than the LCD names its own in a comment.
     ConversionRequest request = arguments.code;
     if (!arguments.displayChosen && request.form != CodeForm::Raw)

@@ -24,27 +24,19 @@ const BuiltinFontChoice *BuiltinChoice(const std::string &word) {
 std::optional<GlyphFont> LoadBuiltinFont(const BuiltinFontChoice &choice, int size,
                                          const std::u32string &characters, std::string &problem) {
     const GlyphFont &drawn = *BuiltinFont(choice.word);
-    const std::string name = std::string("a fonte ") + choice.word;
     // Our fonts are bitmaps of one size: a larger one is each pixel made a square block.
     if (size != 0 && size % drawn.height != 0) {
-        problem = name + " tem " + std::to_string(drawn.height) +
+        problem = std::string("a fonte ") + choice.word + " tem " + std::to_string(drawn.height) +
                   " pixels de altura; --size pede um múltiplo deles (" +
                   std::to_string(drawn.height) + ", " + std::to_string(2 * drawn.height) + ", " +
                   std::to_string(3 * drawn.height) + "...)";
         return std::nullopt;
     }
-    GlyphFont font{drawn.name, drawn.height, drawn.ascent, {}};
-    std::u32string missing;
-    for (const char32_t code : characters) {
-        if (const Glyph *glyph = FindGlyph(drawn, code))
-            font.glyphs.push_back(*glyph);
-        else
-            missing.push_back(code);
-    }
-    if (!missing.empty()) {
-        problem = name + " não tem " + CharacterList(missing);
+    if (const std::u32string missing = MissingCharacters(drawn, characters); !missing.empty()) {
+        problem = MissingCharactersReason(choice.word, missing);
         return std::nullopt;
     }
+    const GlyphFont font = FontOfCharacters(drawn, characters);
     return size > drawn.height ? ScaledFont(font, size / drawn.height) : font;
 }
 

@@ -20,14 +20,6 @@ constexpr int kWidestGlyph = 255;
 // The assembler's index table answers this for a character the font lacks.
 constexpr std::uint8_t kMissingGlyph = 0xFF;
 
-// The display a glyph is laid out as: its own size, in the display's byte run, pixel for pixel,
-// without the controller's quirks, which belong to the whole glass.
-DisplayDescription GlyphDisplay(const DisplayDescription &display, int width, int height) {
-    DisplayDescription cell{"", "", width, height, display.run};
-    cell.oneIsWhite = display.oneIsWhite;
-    return cell;
-}
-
 std::string Plural(std::size_t count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -537,6 +529,12 @@ std::optional<FontProblem> CheckFontRequest(const ConversionRequest &request,
                                std::to_string(kAssemblerLabelLimit) + "; escolha um nome menor");
     }
     return std::nullopt;
+}
+
+DisplayDescription GlyphDisplay(const DisplayDescription &display, int width, int height) {
+    DisplayDescription cell{"", "", width, height, display.run};
+    cell.oneIsWhite = display.oneIsWhite;
+    return cell;
 }
 
 std::vector<std::uint8_t> GlyphBytes(const DisplayDescription &display, const Glyph &glyph,

@@ -37,6 +37,9 @@ std::optional<FontProblem> CheckFontRequest(const ConversionRequest &request,
 
 // A glyph's bytes for the display: its cell as a picture of its own size in the display's
 // layout (for the LPH7XXX, a bank of column bytes for each 8 rows, the top bank first).
+// The display a glyph's bytes are laid out as, for reading them back too: its cell's size, in the
+// display's byte run, pixel for pixel, without the controller's quirks, which belong to the glass.
+DisplayDescription GlyphDisplay(const DisplayDescription &display, int width, int height);
 std::vector<std::uint8_t> GlyphBytes(const DisplayDescription &display, const Glyph &glyph,
                                      bool invert);
 

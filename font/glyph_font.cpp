@@ -24,6 +24,14 @@ const Glyph *FindGlyph(const GlyphFont &font, char32_t code) {
     return found != font.glyphs.end() && found->code == code ? &*found : nullptr;
 }
 
+GlyphFont FontOfCharacters(const GlyphFont &font, const std::u32string &characters) {
+    GlyphFont cut{font.name, font.height, font.ascent, {}};
+    for (const Glyph &glyph : font.glyphs)
+        if (characters.find(glyph.code) != std::u32string::npos)
+            cut.glyphs.push_back(glyph);
+    return cut;
+}
+
 GlyphFont BuildGlyphFont(std::string name, int ascent, int descent, std::vector<GlyphInk> inks) {
     // Blank boxes (a space) say nothing about where ink goes.
     for (const GlyphInk &ink : inks) {

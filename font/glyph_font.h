@@ -29,6 +29,9 @@ bool IsFixedWidth(const GlyphFont &font);
 int WidestGlyph(const GlyphFont &font);
 const Glyph *FindGlyph(const GlyphFont &font, char32_t code);
 
+// The font with the glyphs of `characters` alone, those it has.
+GlyphFont FontOfCharacters(const GlyphFont &font, const std::u32string &characters);
+
 // A glyph as a font file draws it, before it takes its place in the font's cell: its inked box
 // against the baseline and the pen position.
 struct GlyphInk {

@@ -4,6 +4,8 @@
 
 #include "code_reader.h"
 #include "display_picture.h"
+#include "font_code_reader.h"
+#include "font_tables.h"
 
 #include "bitmap_loader.h"
 #include "conversion_request.h"
@@ -30,10 +32,40 @@ void Require(bool holds, const char *promise) {
     }
 }
 
+// Any text read as font tables gives a sound font or a line and a reason; a font read writes
+// tables that read back as the same glyphs.
+void TryFontReader(std::string_view text) {
+    const FontReading reading = ReadFontCode(text, std::nullopt, false);
+    if (!reading.ok()) {
+        const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+        Require(!reading.reason.empty() && reading.line >= 0 && reading.line <= lines,
+                "a refused font has a reason and a line of the text, or none");
+        return;
+    }
+    const GlyphFont &font = *reading.font;
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i)
+        Require(font.glyphs[i].pixels.height() == font.height &&
+                    (i == 0 || font.glyphs[i - 1].code < font.glyphs[i].code),
+                "a font read has glyphs of its height, ascending");
+    ConversionRequest request;
+    request.form = CodeForm::Stdint;
+    request.display = DisplayNamedInCode(text).value_or(kLph7xxxDisplay);
+    if (CheckFontRequest(request, font))
+        return;
+    const FontReading again = ReadFontCode(FontTablesText(request, font), request.display, false);
+    Require(again.ok() && again.font->glyphs.size() == font.glyphs.size(),
+            "a font read writes tables that read back");
+    for (std::size_t i = 0; i < font.glyphs.size(); ++i)
+        Require(again.font->glyphs[i].code == font.glyphs[i].code &&
+                    again.font->glyphs[i].pixels == font.glyphs[i].pixels,
+                "a font read back keeps its glyphs");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
+    TryFontReader(text);
     // A text that names another display is read for it, as --decode reads it.
     const DisplayDescription display = DisplayNamedInCode(text).value_or(kLph7xxxDisplay);
     const CodeReading reading = ReadCode(text, std::nullopt, display);

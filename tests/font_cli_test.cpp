@@ -45,7 +45,9 @@ struct Refusal {
     const char *reason; // a part of the one line on the error stream
 };
 
-void PrintTo(const Refusal &refusal, std::ostream *out) { *out << refusal.name; }
+void PrintTo(const Refusal &refusal, std::ostream *out) {
+    *out << refusal.name;
+}
 
 class FontRefusalTest : public FontCliTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -65,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"SizeWithoutFont", {"--size", "12"}, 2, "só vale com --font ou --text"},
         Refusal{"SizeZero", {"--font", "--size", "0"}, 2, "--size pede os pixels da fonte"},
         Refusal{"CharsWithoutFont", {"--chars", "abc"}, 2, "--chars só vale com --font"},
-        Refusal{"CharsAndRange", {"--font", "--chars", "a", "--range", "32-40"}, 2,
-                "não vão juntos"},
+        Refusal{
+            "CharsAndRange", {"--font", "--chars", "a", "--range", "32-40"}, 2, "não vão juntos"},
         Refusal{"CharsWithText", {"--font", "--text", "a", "--chars", "a"}, 2, "não vão juntos"},
         Refusal{"RangeBackwards", {"--font", "--range", "126-32"}, 2, "PRIMEIRO-ÚLTIMO"},
         Refusal{"RangePastTheLimit", {"--font", "--range", "0x100-0x300"}, 2, "no máximo 256"},
@@ -75,23 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AtWithoutText", {"--at", "1,2"}, 2, "--at só vale com --text"},
         Refusal{"AlignWithoutText", {"--align", "center"}, 2, "--align só vale com --text"},
         Refusal{"WrapWithoutText", {"--wrap"}, 2, "--wrap só vale com --text"},
-        Refusal{"UnknownAlignment", {"--text", "a", "--align", "centro"}, 2, "left, center ou right"},
+        Refusal{
+            "UnknownAlignment", {"--text", "a", "--align", "centro"}, 2, "left, center ou right"},
         Refusal{"PositionNotXY", {"--text", "a", "--at", "3"}, 2, "--at pede a posição X,Y"},
         Refusal{"FontWithPicture", {"--font", "pequena", "foto.bmp"}, 2, "use --text"},
         Refusal{"FontAndDecode", {"--font", "--decode", "x.c"}, 2, "não vão juntos"},
         Refusal{"FontAndPrepare", {"--font", "--prepare"}, 2, "com --prepare, use --text"},
-        Refusal{"TextOverSeveralPictures", {"--text", "a", "a.bmp", "b.bmp"}, 2,
-                "uma imagem só"},
+        Refusal{"TextOverSeveralPictures", {"--text", "a", "a.bmp", "b.bmp"}, 2, "uma imagem só"},
         Refusal{"FontTwice", {"--font", "pequena", "--font", "grande"}, 2, "uma vez"},
         Refusal{"EmptyText", {"--text", ""}, 1, "o texto está vazio"},
         Refusal{"TextOffTheGlass", {"--text", "a", "--at", "84,0"}, 1, "fica fora do display"},
         Refusal{"MissingFile", {"--font", "nenhuma.ttf"}, 1, "nenhuma.ttf: "},
-        Refusal{"OwnFontOtherSize", {"--font", "pequena", "--size", "12"}, 1,
-                "um múltiplo deles"},
-        Refusal{"OwnFontLacksCharacter", {"--font", "--chars", "a€"}, 1,
-                "não tem '€' (U+20AC)"},
+        Refusal{"OwnFontOtherSize", {"--font", "pequena", "--size", "12"}, 1, "um múltiplo deles"},
+        Refusal{"OwnFontLacksCharacter", {"--font", "--chars", "a€"}, 1, "não tem '€' (U+20AC)"},
         Refusal{"TextWithCharacterNoFontHas", {"--text", "preço: 5 €"}, 1, "'€' (U+20AC)"},
-        Refusal{"GlyphTallerThanDisplay", {"--text", "a", "--size", "64"}, 1,
+        Refusal{"GlyphTallerThanDisplay",
+                {"--text", "a", "--size", "64"},
+                1,
                 "mais que os 48 do display"}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return info.param.name; });
 
@@ -126,9 +128,9 @@ TEST_F(FontCliTest, HostileFontFilesEndInAReasonUnderAMemoryLimit) {
     for (const auto &[name, bytes] : files) {
         write(name, bytes);
         // 256 MiB of address space: the program and FreeType need a small part of it.
-        const ProcessOutcome outcome = run(
-            {"sh", "-c", "ulimit -v 262144 && exec \"$0\" --font \"$1\" --size 12 -o saida.c",
-             VELABRIN_CONVERT, name});
+        const ProcessOutcome outcome =
+            run({"sh", "-c", "ulimit -v 262144 && exec \"$0\" --font \"$1\" --size 12 -o saida.c",
+                 VELABRIN_CONVERT, name});
         SCOPED_TRACE(name);
         // A scrambled font may still be read; what it must never do is crash or hang.
         EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << outcome.status << outcome.err;

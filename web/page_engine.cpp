@@ -999,9 +999,7 @@ EMSCRIPTEN_KEEPALIVE int vb_font_code(int form, int base, int invert, int imageO
     const std::u32string characters = DefaultCharacters();
     if (const std::u32string missing = MissingCharacters(chosen.font, characters); !missing.empty())
         return Fail(MissingCharactersReason(chosen.fontWord, missing));
-    GlyphFont font{chosen.font.name, chosen.font.height, chosen.font.ascent, {}};
-    for (const char32_t code : characters)
-        font.glyphs.push_back(*FindGlyph(chosen.font, code));
+    const GlyphFont font = FontOfCharacters(chosen.font, characters);
     if (auto problem = CheckFontRequest(request, font))
         return Fail(std::move(problem->reason));
     if (!request.name.empty())
