@@ -450,17 +450,13 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
             line.request = CommandLine::Request::DisplayList;
         return line;
     }
-    // --size is a font's pixels or a display's LxA.
-    const auto fontSizes =
-        std::stable_partition(displayWords.sizes.begin(), displayWords.sizes.end(),
-                              [](const std::string &size) { return !IsFontSize(size); });
-    fontWords.sizes.assign(fontSizes, displayWords.sizes.end());
-    displayWords.sizes.erase(fontSizes, displayWords.sizes.end());
-    if (!fontWords.sizes.empty() && fontWords.fonts.empty() && fontWords.texts.empty()) {
-        line.problem = "--size " + fontWords.sizes[0] +
-                       " é o tamanho de uma fonte e só vale com --font ou --text; um display "
-                       "pelo tamanho é --size LxA";
-        return line;
+    // With a font, --size may be its pixels as well as a display's LxA.
+    if (!fontWords.fonts.empty() || !fontWords.texts.empty()) {
+        const auto fontSizes =
+            std::stable_partition(displayWords.sizes.begin(), displayWords.sizes.end(),
+                                  [](const std::string &size) { return !IsFontSize(size); });
+        fontWords.sizes.assign(fontSizes, displayWords.sizes.end());
+        displayWords.sizes.erase(fontSizes, displayWords.sizes.end());
     }
     std::optional<FontArguments> font = ChooseFont(fontWords, line.problem);
     if (!font)

@@ -64,7 +64,7 @@ TEST_P(FontRefusalTest, SaysWhyAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Options, FontRefusalTest,
     ::testing::Values(
-        Refusal{"SizeWithoutFont", {"--size", "12"}, 2, "só vale com --font ou --text"},
+        Refusal{"FontSizeWithoutFont", {"--size", "12"}, 2, "use LARGURAxALTURA"},
         Refusal{"SizeZero", {"--font", "--size", "0"}, 2, "--size pede os pixels da fonte"},
         Refusal{"CharsWithoutFont", {"--chars", "abc"}, 2, "--chars só vale com --font"},
         Refusal{
