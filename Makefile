@@ -33,8 +33,13 @@ FIRMWARE_PACKAGES := gputils gpsim gcc-avr avr-libc binutils-avr simavr libsimav
 # avr-size shows what lands in its RAM), sdcc for the 8051 and the STM8; ImageMagick and netpbm
 # read the bitmaps. The font "grande" is cut from xfonts-base's misc-fixed 7x14 with pcf2bdf
 # (font/fonts/cut_misc_fixed.sh); the build reads the committed BDF and needs neither.
+# Font files are read through FreeType; the glyphs it renders from X11's misc-fixed and Terminus
+# bitmap fonts are held against what pcf2bdf writes of the same files, read by our own BDF reader,
+# and fonttosfnt (xfonts-utils) joins three of them into a font of several sizes. DejaVu gives a
+# fixed and a proportional outline font that every Debian has.
 TEST_PACKAGES := desktop-file-utils appstream libxml2-utils groff-base lintian fonts-noto-mono \
-    clang gcc-avr avr-libc binutils-avr sdcc imagemagick netpbm xfonts-base pcf2bdf \
+    clang gcc-avr avr-libc binutils-avr sdcc imagemagick netpbm \
+    xfonts-base xfonts-terminus xfonts-utils pcf2bdf fonts-dejavu-core \
     $(PACKAGE_PACKAGES) $(FIRMWARE_PACKAGES)
 # ImageMagick is the baseline --prepare is set against. The window's start-up is timed on a real
 # X server, Xvfb, by a client of its own that watches for the first drawing with the DAMAGE
@@ -359,10 +364,10 @@ test-windows: windows-deps
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
 
-# libFuzzer on the bitmap decoder, on the code reader and on our inflater against zlib: first
-# every seed in fuzz/corpus (fuzz/code_corpus, fuzz/inflate_corpus) must pass, then new inputs
-# are searched for FUZZ_SECONDS each. What it finds goes to $(FUZZ_DIR)/corpus
-# ($(FUZZ_DIR)/code_corpus, $(FUZZ_DIR)/inflate_corpus), never into the checked-in seeds; an
+# libFuzzer on the bitmap decoder, on the code reader, on our inflater against zlib and on font
+# files through FreeType: first every seed in fuzz/corpus (fuzz/code_corpus, fuzz/inflate_corpus,
+# fuzz/font_corpus) must pass, then new inputs are searched for FUZZ_SECONDS each. What it finds
+# goes to $(FUZZ_DIR)/corpus ($(FUZZ_DIR)/code_corpus, ...), never into the checked-in seeds; an
 # input that crashes is kept as $(FUZZ_DIR)/crash-* and fails the target.
 # NDEBUG stays off and libstdc++ checks its indices, so an out-of-range pixel or palette index
 # stops the run even where it lands inside memory that AddressSanitizer sees as valid.
@@ -377,16 +382,22 @@ CODE_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=64 -max_len=16384
 # A few kilobytes of plain data, repeated, or of stream reach every kind of block and a whole
 # window back; the output stops at 256 KiB.
 INFLATE_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=64 -max_len=8192
+# A font file inflates to 32 MiB at most and FreeType works within 64 MiB; a few kilobytes reach
+# every table of a small font.
+FONT_FUZZ_OPTIONS := $(FUZZ_OPTIONS) -malloc_limit_mb=128 -max_len=8192
 FUZZ_FAILED := { echo "The fuzzer failed; the input it kept is in $(FUZZ_DIR)/ (crash-*, leak-*, timeout-*, oom-*)."; exit 1; }
 
 fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DVELABRIN_FUZZ=ON -DBUILD_TESTING=OFF \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(FUZZ_CXX_FLAGS)"
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target bitmap_fuzzer code_reader_fuzzer inflater_fuzzer
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target bitmap_fuzzer code_reader_fuzzer inflater_fuzzer \
+	    font_file_fuzzer
 	$(FUZZ_ENV) $(FUZZ_DIR)/bin/bitmap_fuzzer $(BITMAP_FUZZ_OPTIONS) -runs=0 fuzz/corpus
 	$(FUZZ_ENV) $(FUZZ_DIR)/bin/code_reader_fuzzer $(CODE_FUZZ_OPTIONS) -runs=0 fuzz/code_corpus
 	$(FUZZ_ENV) $(FUZZ_DIR)/bin/inflater_fuzzer $(INFLATE_FUZZ_OPTIONS) -runs=0 fuzz/inflate_corpus
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/code_corpus $(FUZZ_DIR)/inflate_corpus
+	$(FUZZ_ENV) $(FUZZ_DIR)/bin/font_file_fuzzer $(FONT_FUZZ_OPTIONS) -runs=0 fuzz/font_corpus
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/code_corpus $(FUZZ_DIR)/inflate_corpus \
+	    $(FUZZ_DIR)/font_corpus
 	@echo "Fuzzing each for $(FUZZ_SECONDS) seconds (FUZZ_SECONDS=...)"
 	@$(FUZZ_ENV) $(FUZZ_DIR)/bin/bitmap_fuzzer $(BITMAP_FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
 	    -print_final_stats=1 $(FUZZ_DIR)/corpus fuzz/corpus || \
@@ -396,6 +407,9 @@ fuzz: fuzz-deps
 	    $(FUZZ_FAILED)
 	@$(FUZZ_ENV) $(FUZZ_DIR)/bin/inflater_fuzzer $(INFLATE_FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
 	    -print_final_stats=1 $(FUZZ_DIR)/inflate_corpus fuzz/inflate_corpus || \
+	    $(FUZZ_FAILED)
+	@$(FUZZ_ENV) $(FUZZ_DIR)/bin/font_file_fuzzer $(FONT_FUZZ_OPTIONS) -max_total_time=$(FUZZ_SECONDS) \
+	    -print_final_stats=1 $(FUZZ_DIR)/font_corpus fuzz/font_corpus || \
 	    $(FUZZ_FAILED)
 
 bench: bench-deps web-test-deps web configure
