@@ -240,6 +240,18 @@ std::int64_t CellPixels(int ascent, int descent, const std::vector<GlyphInk> &in
     return widths * (std::int64_t{std::max(ascent, 0)} + std::max(descent, 0));
 }
 
+// A monospaced font's hinted ink can reach a column past its advance ('m' at small sizes): every
+// glyph gets the widest cell, so the font keeps one width and every pixel.
+void ShareOneCell(std::vector<GlyphInk> &inks) {
+    const auto shift = [](const GlyphInk &ink) { return std::max(0, -ink.left); };
+    int widest = 0;
+    for (const GlyphInk &ink : inks)
+        widest = std::max(widest, std::max(ink.advance, ink.left + ink.width) + shift(ink));
+    // BuildGlyphFont moves a box that starts left of the pen right by its overhang.
+    for (GlyphInk &ink : inks)
+        ink.advance = widest - shift(ink);
+}
+
 std::optional<GlyphFont> LoadFace(const std::vector<std::uint8_t> &bytes, int pixelSize,
                                   const std::u32string &wanted, FontFileProblem &problem) {
     FreeTypeLibrary library(kFreeTypeBudget);
@@ -290,6 +302,8 @@ std::optional<GlyphFont> LoadFace(const std::vector<std::uint8_t> &bytes, int pi
         return Refuse(problem, FontFileFault::Damaged,
                       "a fonte está corrompida: sua altura acima ou abaixo da linha de base vai "
                       "muito além do tamanho pedido");
+    if (FT_IS_FIXED_WIDTH(face.get()))
+        ShareOneCell(inks);
     if (CellPixels(static_cast<int>(ascent), static_cast<int>(descent), inks) > kLargestFontPixels)
         return loader.tooManyPixels(problem);
     return BuildGlyphFont(FontName(face.get(), *size), static_cast<int>(ascent),

@@ -95,9 +95,9 @@ void PrintTo(const LoadCase &row, std::ostream *out) {
 
 class FontFileLoadTest : public ::testing::TestWithParam<LoadCase> {};
 
-// Every character asked for is there, in order, each glyph as tall as the font. At sizes where
-// no glyph's ink reaches past its advance, a monospaced font gives one width, which is how an
-// advance taken unrounded or from the unhinted metrics shows.
+// Every character asked for is there, in order, each glyph as tall as the font. A monospaced
+// font gives one width, also at the small sizes where hinting takes some glyphs' ink a column
+// past the advance; an advance taken unrounded or from the unhinted metrics would show.
 TEST_P(FontFileLoadTest, GivesEveryCharacter) {
     const LoadCase &row = GetParam();
     READ_FONT_OR_SKIP(bytes, row.path, row.package);
@@ -121,7 +121,12 @@ TEST_P(FontFileLoadTest, GivesEveryCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fonts, FontFileLoadTest,
-    ::testing::Values(LoadCase{"dejavu_sans_mono_16", kDejaVu + "DejaVuSansMono.ttf",
+    ::testing::Values(LoadCase{"dejavu_sans_mono_at_the_default_size",
+                               kDejaVu + "DejaVuSansMono.ttf", "fonts-dejavu-core", 0,
+                               "DejaVu Sans Mono Book 8", true},
+                      LoadCase{"dejavu_sans_mono_7", kDejaVu + "DejaVuSansMono.ttf",
+                               "fonts-dejavu-core", 7, "DejaVu Sans Mono Book 7", true},
+                      LoadCase{"dejavu_sans_mono_16", kDejaVu + "DejaVuSansMono.ttf",
                                "fonts-dejavu-core", 16, "DejaVu Sans Mono Book 16", true},
                       LoadCase{"dejavu_sans_mono_18", kDejaVu + "DejaVuSansMono.ttf",
                                "fonts-dejavu-core", 18, "DejaVu Sans Mono Book 18", true},
