@@ -376,13 +376,10 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
     app.add_option("-o", outputs)->allow_extra_args(false);
     CLI::Option *nameOption = app.add_option("--name", names)->allow_extra_args(false);
     CLI::Option *formatOption = app.add_option("--format", formats)->allow_extra_args(false);
-    CLI::Option *displayOption =
-        app.add_option("--display", displayWords.names)->allow_extra_args(false);
-    CLI::Option *sizeOption = app.add_option("--size", displayWords.sizes)->allow_extra_args(false);
-    CLI::Option *bytesOption =
-        app.add_option("--bytes", displayWords.bytes)->allow_extra_args(false);
-    CLI::Option *bitOrderOption =
-        app.add_option("--bit-order", displayWords.bitOrders)->allow_extra_args(false);
+    app.add_option("--display", displayWords.names)->allow_extra_args(false);
+    app.add_option("--size", displayWords.sizes)->allow_extra_args(false);
+    app.add_option("--bytes", displayWords.bytes)->allow_extra_args(false);
+    app.add_option("--bit-order", displayWords.bitOrders)->allow_extra_args(false);
     app.add_option("--rotate", displayWords.rotations)->allow_extra_args(false);
     app.add_option("--flip", displayWords.flips)->allow_extra_args(false);
     CLI::Option *ditherOption = app.add_option("--dither", dithers)->allow_extra_args(false);
@@ -416,9 +413,6 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
         {fillFlag, {prepareFlag}, {}},
         {thresholdOption, {prepareFlag}, {}},
         {ditherOption, {prepareFlag}, {thresholdOption}},
-        {displayOption, {}, {sizeOption}},
-        {bytesOption, {sizeOption}, {}},
-        {bitOrderOption, {sizeOption}, {}},
         // A font's tables are code; the text is drawn into a picture that every task but
         // decoding takes.
         {fontOption, {}, {decodeFlag}},
@@ -510,6 +504,17 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
         line.problem = std::move(*broken);
         return line;
     }
+    // --size is counted by its display values alone: a font's pixels go with any display.
+    if (!displayWords.names.empty() && !displayWords.sizes.empty()) {
+        line.problem = "--display e --size não vão juntos";
+        return line;
+    }
+    for (const auto &[values, option] : {std::pair{&displayWords.bytes, "--bytes"},
+                                         std::pair{&displayWords.bitOrders, "--bit-order"}})
+        if (!values->empty() && displayWords.sizes.empty()) {
+            line.problem = std::string(option) + " só vale com --size";
+            return line;
+        }
 
     // CLI11 keeps the "--" that ends the options among the extras; past it all are inputs.
     for (const std::string &extra : app.remaining())

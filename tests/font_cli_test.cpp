@@ -97,6 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "mais que os 48 do display"}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return info.param.name; });
 
+// A digits-only --size beside --text is the font's, and goes with a display named or sized.
+TEST_F(FontCliTest, FontSizeGoesWithAnyDisplay) {
+    for (const std::vector<std::string> &display :
+         {std::vector<std::string>{"--display", "ssd1306-128x64"},
+          std::vector<std::string>{"--size", "128x64", "--bytes", "horizontal"}}) {
+        std::vector<std::string> arguments = display;
+        arguments.insert(arguments.end(), {"--text", "a", "--size", "16", "--preview"});
+        const ProcessOutcome outcome = convert(arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out.size(), 64u * 129u);
+    }
+}
+
 // Bytes that are no font, a real font cut short, and one with its tables overwritten: FreeType
 // must say no without taking the program down, within a memory limit far under what a stray
 // allocation from a forged size would ask for.
