@@ -59,12 +59,9 @@ void TypeText(QWidget *widget, const QString &text) {
 
 void Type(QSpinBox *spin, int value) {
     spin->selectAll();
-    QTest::keyClicks(spin, QString::number(value));
+    // In the digits of the desktop's language, as its users type them.
+    TypeText(spin, spin->locale().toString(value));
     QCOMPARE(spin->value(), value);
-}
-
-QString FontWord(int font) {
-    return QString::fromUtf8(kBuiltinFonts[std::size_t(font)].word);
 }
 
 // The core's code for the text drawn over the picture's glass, as the command line and the page
