@@ -147,9 +147,8 @@ void CondenseToShowEveryEntry(QComboBox &box) {
     box.setFont(font);
 }
 
-// An entry the core would refuse together with the other choices, or that the window's text
-// would not fit, is disabled, and its tip says
-// why; otherwise the tip is the entry's own.
+// An entry the core would refuse together with the other choices, or whose glass the window's
+// text would not fit, is disabled, and its tip says why; otherwise the tip is the entry's own.
 void AllowEntry(QComboBox &box, int index, const std::optional<QString> &problem,
                 const QString &tip = {}) {
     auto *model = qobject_cast<QStandardItemModel *>(box.model());

@@ -50,7 +50,7 @@ public:
     explicit Form1(GeneratorState &state, QWidget *parent = nullptr);
     ~Form1() override;
 
-    // The picture shown, on the window's background.
+    // The picture chosen, on the window's background, without the text.
     const PictureSurface &surface() const { return m_surface; }
     // What the preview shows and the conversion reads: the picture, with the text over it when
     // there is text.
