@@ -17,6 +17,7 @@
 #include "program_fonts.h"
 #include "program_images.h"
 #include "sample_picture.h"
+#include "text_dialog.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,6 +32,7 @@
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -145,16 +147,16 @@ void CondenseToShowEveryEntry(QComboBox &box) {
     box.setFont(font);
 }
 
-// An entry the core would refuse together with the other choices is disabled, and its tip says
-// why; otherwise the tip is the entry's own.
-void AllowEntry(QComboBox &box, int index, const std::optional<RequestProblem> &problem,
+// An entry the core would refuse together with the other choices, or whose glass the window's
+// text would not fit, is disabled, and its tip says why; otherwise the tip is the entry's own.
+void AllowEntry(QComboBox &box, int index, const std::optional<QString> &problem,
                 const QString &tip = {}) {
     auto *model = qobject_cast<QStandardItemModel *>(box.model());
     if (!model)
         return;
     QStandardItem *item = model->item(index);
     item->setEnabled(!problem);
-    item->setToolTip(problem ? ConflictReason(*problem) : tip);
+    item->setToolTip(problem.value_or(tip));
 }
 
 QString DisplayTip(const DisplayDescription &display) {
@@ -380,6 +382,7 @@ void Form1::createControls() {
 
     connect(m_Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(m_Picture1, &PictureBox::clicked, this, &Form1::Command4_Click);
+    connect(m_Picture1, &PictureBox::menuRequested, this, &Form1::showPictureMenu);
     connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(m_Command2, &QPushButton::clicked, this, &Form1::helpRequested);
@@ -450,16 +453,25 @@ void Form1::updateActions() {
     // Every other entry of the three choices is weighed with the two it leaves as they are, so
     // that whatever is chosen is always a request the core converts.
     for (const FormChoice &choice : kFormChoices)
-        AllowEntry(*m_Combo1, ChoiceIndex(choice),
-                   CheckRequest(requestFor(choice, display, mounting)));
+        AllowEntry(*m_Combo1, ChoiceIndex(choice), entryProblem(choice, display, mounting));
     for (std::size_t i = 0; i < kDisplays.size(); ++i)
         AllowEntry(*m_Combo2, static_cast<int>(i),
-                   CheckRequest(requestFor(chosenForm(), kDisplays[i], mounting)),
-                   DisplayTip(kDisplays[i]));
+                   entryProblem(chosenForm(), kDisplays[i], mounting), DisplayTip(kDisplays[i]));
     for (std::size_t i = 0; i < kMountingChoices.size(); ++i)
         AllowEntry(*m_Combo3, static_cast<int>(i),
-                   CheckRequest(requestFor(chosenForm(), display, kMountingChoices[i].mounting)),
+                   entryProblem(chosenForm(), display, kMountingChoices[i].mounting),
                    QString::fromUtf8(kMountingChoices[i].description));
+}
+
+std::optional<QString> Form1::entryProblem(const FormChoice &choice,
+                                           const DisplayDescription &display,
+                                           const Mounting &mounting) const {
+    if (const auto problem = CheckRequest(requestFor(choice, display, mounting)))
+        return ConflictReason(*problem);
+    // The text was placed on the glass chosen; another may be too small for it.
+    if (m_text)
+        return PlacementProblem(m_textFont, m_text->placement, UprightSize(display, mounting));
+    return std::nullopt;
 }
 
 const FormChoice &Form1::chosenForm() const {
@@ -542,7 +554,16 @@ void Form1::keepReadingCorner() {
                      .arg(QDir::toNativeSeparators(m_picturePath),
                           QString::fromStdString(result.reason())));
     }
-    m_Picture1->surfaceChanged();
+    surfaceChanged();
+}
+
+// The text goes over the glass of the display chosen, turned with it: it is drawn again whenever
+// the picture, the display or the background changes.
+void Form1::surfaceChanged() {
+    if (m_text)
+        m_textSurface =
+            SurfaceWithText(m_surface, chosenDisplay(), chosenMounting(), m_textFont, *m_text);
+    m_Picture1->showSurface(convertedSurface());
 }
 
 void Form1::Command4_Click() {
@@ -561,7 +582,7 @@ void Form1::Command4_Click() {
         // The core's forms, and the tables of other displays, convert with a state of their own;
         // the program's state is the LCD's tables', and what they leave in it no later conversion
         // reads before setting it.
-        const std::string code = Convert(request, m_surface).code;
+        const std::string code = Convert(request, convertedSurface()).code;
         showCode(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())),
                  CodeState::Converted);
         return;
@@ -570,7 +591,7 @@ void Form1::Command4_Click() {
     // would lay it out again for every value.
     StringCodeText text;
     const WindowCodeOptions options(*this);
-    Generator generator(m_state, m_surface, options, text);
+    Generator generator(m_state, convertedSurface(), options, text);
     generator.ConvertImage();
     showCode(QString::fromLatin1(text.text().data(), static_cast<qsizetype>(text.text().size())),
              CodeState::Converted);
@@ -590,7 +611,7 @@ void Form1::saveRawBytes(const ConversionRequest &request) {
     const QString path = m_savePathAsker(suggested);
     if (path.isEmpty())
         return;
-    const std::string bytes = Convert(request, m_surface).code;
+    const std::string bytes = Convert(request, convertedSurface()).code;
     if (auto failure = WriteOutputFile(ToFilesystemPath(path), bytes)) {
         warn(QStringLiteral("Não foi possível gravar %1: %2.")
                  .arg(QDir::toNativeSeparators(path), QString::fromStdString(failure->reason)));
@@ -721,8 +742,41 @@ bool Form1::loadPicture(const QString &path) {
     }
     m_surface.SetPicture(result.takePicture());
     m_picturePath = path;
-    m_Picture1->surfaceChanged();
+    surfaceChanged();
     return true;
+}
+
+// The text has no control of its own, the window having no room left: it is reached from the
+// preview it is drawn on.
+void Form1::showPictureMenu(const QPoint &globalPosition) {
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Escrever &texto…"), this, &Form1::askForText);
+    if (m_text)
+        menu->addAction(QStringLiteral("&Remover o texto"), this, &Form1::removeText);
+    menu->popup(globalPosition);
+}
+
+void Form1::askForText() {
+    auto *dialog = new TextDialog(m_text.value_or(WindowText{}),
+                                  UprightSize(chosenDisplay(), chosenMounting()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { setText(dialog->text()); });
+    dialog->open();
+}
+
+void Form1::setText(const WindowText &text) {
+    m_text = text;
+    m_textFont = FontOf(text);
+    surfaceChanged();
+    updateActions();
+}
+
+void Form1::removeText() {
+    m_text.reset();
+    m_textFont = {};
+    surfaceChanged();
+    updateActions();
 }
 
 void Form1::warn(const QString &text) {
@@ -733,7 +787,7 @@ void Form1::updateSurfaceBackground() {
     // The desktop's window-background colour, which Qt calls the base colour.
     m_surface.setBackground(ToPixelColor(QApplication::palette().color(QPalette::Base)));
     if (m_Picture1)
-        m_Picture1->surfaceChanged();
+        surfaceChanged();
 }
 
 void Form1::applyMenuColour() {

@@ -7,11 +7,13 @@
 #include "folder_paths.h"
 #include "generator_state.h"
 #include "picture_surface.h"
+#include "window_text.h"
 
 #include <QHash>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -48,7 +50,11 @@ public:
     explicit Form1(GeneratorState &state, QWidget *parent = nullptr);
     ~Form1() override;
 
+    // The picture chosen, on the window's background, without the text.
     const PictureSurface &surface() const { return m_surface; }
+    // What the preview shows and the conversion reads: the picture, with the text over it when
+    // there is text.
+    const PictureSurface &convertedSurface() const { return m_text ? m_textSurface : m_surface; }
     // What the code box holds, with CR LF line breaks: what the copy command puts on the
     // clipboard.
     QString codeText() const;
@@ -98,12 +104,19 @@ private:
     void Drive1_Change(const Drive &drive);
     void Dir1_Change(const QString &folder);
     void File1_Click(const QString &name);
+    void showPictureMenu(const QPoint &globalPosition);
+    void askForText();
+    void setText(const WindowText &text);
+    void removeText();
 
     bool openFolder(const QString &folder, std::error_code &error);
     void startWatching();
     void watchFolder(const QString &folder);
     void refreshFolder();
     void updateActions();
+    // Why the entry of a choice would not do together with the other two; nothing when it would.
+    std::optional<QString> entryProblem(const FormChoice &choice, const DisplayDescription &display,
+                                        const Mounting &mounting) const;
     const FormChoice &chosenForm() const;
     const DisplayDescription &chosenDisplay() const;
     const Mounting &chosenMounting() const;
@@ -114,6 +127,7 @@ private:
     void showCode(const QString &code, CodeState state);
     void saveRawBytes(const ConversionRequest &request);
     void keepReadingCorner();
+    void surfaceChanged();
     void updateSurfaceBackground();
     void applyMenuColour();
     void centreOnScreen();
@@ -124,6 +138,10 @@ private:
     // Where the shown picture came from, to read it again when a larger display needs more of it
     // than was kept; empty for the start-up picture.
     QString m_picturePath;
+    // Written over every picture, for whichever display is chosen, until it is removed.
+    std::optional<WindowText> m_text;
+    GlyphFont m_textFont;
+    PictureSurface m_textSurface;
     CodeState m_codeState = CodeState::StartUp;
     ClipboardWriter m_clipboardWriter;
     MessageSink m_messageSink;

@@ -1,5 +1,6 @@
 #include "picture_box.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,20 +25,25 @@ QImage Fitted(const QImage &image, const QSize &room) {
 } // namespace
 
 PictureBox::PictureBox(const PictureSurface &surface, QWidget *parent)
-    : QFrame(parent), m_surface(surface) {
+    : QFrame(parent), m_surface(&surface) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     surfaceChanged();
 }
 
+void PictureBox::showSurface(const PictureSurface &surface) {
+    m_surface = &surface;
+    surfaceChanged();
+}
+
 void PictureBox::surfaceChanged() {
-    const QSize size(m_surface.width(), m_surface.height());
+    const QSize size(m_surface->width(), m_surface->height());
     if (m_image.size() != size)
         m_image = QImage(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
-            const PixelColor color = m_surface.Point(x, y);
+            const PixelColor color = m_surface->Point(x, y);
             line[x] = qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
         }
     }
@@ -85,18 +91,34 @@ void PictureBox::mouseReleaseEvent(QMouseEvent *event) {
         emit clicked();
 }
 
-// The keys that press a focused button.
+// The keys that press a focused button, and those that open a focused control's menu.
 void PictureBox::keyPressEvent(QKeyEvent *event) {
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Menu && held == Qt::NoModifier) ||
+        (event->key() == Qt::Key_F10 && held == Qt::ShiftModifier)) {
+        if (!event->isAutoRepeat())
+            emit menuRequested(mapToGlobal(rect().center()));
+        return;
+    }
     const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
                        event->key() == Qt::Key_Enter;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (!press || modifiers != Qt::NoModifier) {
+    if (!press || held != Qt::NoModifier) {
         QFrame::keyPressEvent(event);
         return;
     }
     // A key held down converts once.
     if (!event->isAutoRepeat())
         emit clicked();
+}
+
+void PictureBox::contextMenuEvent(QContextMenuEvent *event) {
+    // Some platforms follow the menu key's press with a menu event of their own, others send
+    // none: the keys are answered where they are pressed, and their event let pass.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    emit menuRequested(event->globalPos());
 }
 
 } // namespace velabrin
