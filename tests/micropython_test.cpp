@@ -1,11 +1,18 @@
 // What velabrin-convert --format micropython writes, run in MicroPython itself (its WebAssembly
 // port on Node.js): the module is executed, its bytearray handed to MicroPython's own framebuf as
 // framebuf.MONO_VLSB, and what fb.pixel(x, y) reads must be what velabrin-convert --preview
-// shows, pixel for pixel; other displays' modules likewise in their own framebuf format. Faults
-// planted in the layout must make that fail.
+// shows, pixel for pixel; other displays' modules likewise in their own framebuf format. A font's
+// module, imported, must write text as velabrin-convert --text draws it. Faults planted in the
+// layout must make that fail.
 
 #include "bmp_writer.h"
 #include "convert_folder.h"
+#include "font_fixtures.h"
+#include "font_tables.h"
+#include "pixel_rows.h"
+#include "text_drawing.h"
+#include "text_edits.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +30,19 @@ namespace fs = std::filesystem;
 using testing::PictureConversion;
 using testing::ProcessOutcome;
 using testing::ReadText;
+using testing::ReplaceAll;
 using testing::Replaced;
 using testing::WriteBytes;
 
 const fs::path kScript = VELABRIN_MICROPYTHON_SCRIPT;
+const fs::path kFontScript = VELABRIN_MICROPYTHON_FONT_SCRIPT;
 // Where make micropython-deps ran npm ci, or wrote why it could not.
 const fs::path kModules = VELABRIN_MICROPYTHON_MODULES;
+
+// Line breaks as a shell passes "\n" to --text.
+std::string CommandLineText(const std::string &text) {
+    return ReplaceAll(text, "\n", "\\n");
+}
 
 class MicroPythonTest : public testing::ConvertFolderTest {
 protected:
@@ -65,6 +79,36 @@ protected:
         command.insert(command.end(), options.begin(), options.end());
         command.push_back("desenho.py");
         return run(command);
+    }
+
+    // The font's module as --font FONTE writes it, its text for a test to plant faults in.
+    std::string convertToFontModule(const std::vector<std::string> &options) const {
+        std::vector<std::string> arguments{"--format", "micropython", "-o", "fonte.py"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ProcessOutcome converted = convert(arguments);
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        return ReadText(m_folder / "fonte.py");
+    }
+
+    // The text written on a display's framebuf in MicroPython with the module imported as fonte,
+    // drawn as --preview draws.
+    ProcessOutcome writeText(const std::string &module, const std::string &text,
+                             const std::vector<std::string> &options = {}) const {
+        std::ofstream(m_folder / "fonte.py", std::ios::binary) << module;
+        std::vector<std::string> command{VELABRIN_NODE, kFontScript.string(), "--modules",
+                                         kModules.string()};
+        command.insert(command.end(), options.begin(), options.end());
+        command.insert(command.end(), {"fonte.py", text});
+        return run(command);
+    }
+
+    // What --text shows of `text` (line breaks as LF) in the font and on the display `options`
+    // name.
+    std::string textPreview(std::vector<std::string> options, const std::string &text) const {
+        options.insert(options.end(), {"--text", CommandLineText(text), "--preview"});
+        const ProcessOutcome previewed = convert(options);
+        EXPECT_EQ(previewed.status, 0) << previewed.err;
+        return previewed.out;
     }
 };
 
@@ -226,6 +270,154 @@ TEST_F(MicroPythonTest, ModulesThatAreNotOnePictureAreRefused) {
         const ProcessOutcome drawn = draw(c.fault(module), c.options);
         EXPECT_EQ(drawn.status, 1) << drawn.err;
         EXPECT_EQ(drawn.out, "");
+    }
+}
+
+const char *const kAccented = "Olá, ação!\nº ª ° ÇÃÉ";
+// 14 large glyphs are 98 columns and 4 lines 56 rows: past the LCD's right and bottom edges.
+const char *const kPastTheLcdEdges = "Olá, ação! Põe\nº ª ° ÇÃÉ\nÉ à ü õ\nÚltima";
+
+struct FontText {
+    const char *name;
+    // --font's word and the display, for the module and --text alike.
+    std::vector<std::string> font;
+    // --at, for --text and the script alike.
+    std::vector<std::string> placement;
+    const char *text;
+    // The display's framebuf for the script: its size and format.
+    std::vector<std::string> framebuf;
+};
+
+// A failure names the row, not the bytes of the case.
+void PrintTo(const FontText &c, std::ostream *out) {
+    *out << c.name;
+}
+
+const std::vector<std::string> kRowFramebuf{"--size", "128x64", "--layout", "MONO_HLSB"};
+
+class FontWritesTheTextPreview : public MicroPythonTest,
+                                 public ::testing::WithParamInterface<FontText> {};
+
+TEST_P(FontWritesTheTextPreview, PixelForPixel) {
+    const FontText c = GetParam();
+    const std::string module = convertToFontModule(c.font);
+    std::vector<std::string> scriptOptions = c.placement;
+    scriptOptions.insert(scriptOptions.end(), c.framebuf.begin(), c.framebuf.end());
+    const ProcessOutcome written = writeText(module, c.text, scriptOptions);
+    EXPECT_EQ(written.status, 0) << written.err;
+    std::vector<std::string> textOptions = c.font;
+    textOptions.insert(textOptions.end(), c.placement.begin(), c.placement.end());
+    EXPECT_EQ(written.out, textPreview(textOptions, c.text));
+}
+
+// TrueType fonts join this table once --font reads font files.
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, FontWritesTheTextPreview,
+    ::testing::Values(
+        FontText{"smallFontOnTheLcd", {"--font", "pequena"}, {}, kAccented, {}},
+        // The LCD's text is made for the glass: the controller's name gives the same picture.
+        FontText{"smallFontOnThePcd8544",
+                 {"--font", "pequena", "--display", "pcd8544"},
+                 {},
+                 kAccented,
+                 {}},
+        FontText{"largeFontCutAtTheLcdEdges", {"--font", "grande"}, {}, kPastTheLcdEdges, {}},
+        // Lines that start inside a bank, each glyph's two banks over three of the display's.
+        FontText{"largeFontOnAnOledAwayFromTheBanks",
+                 {"--font", "grande", "--display", "ssd1306-128x64"},
+                 {"--at", "3,5"},
+                 kAccented,
+                 {"--size", "128x64"}},
+        FontText{"smallFontOnARowDisplay",
+                 {"--font", "pequena", "--display", "st7920-128x64"},
+                 {},
+                 kAccented,
+                 kRowFramebuf},
+        // Glyphs that start inside a byte of the display's rows.
+        FontText{"largeFontOnARowDisplayAwayFromTheBytes",
+                 {"--font", "grande", "--display", "st7920-128x64"},
+                 {"--at", "3,5"},
+                 kPastTheLcdEdges,
+                 kRowFramebuf}),
+    [](const ::testing::TestParamInfo<FontText> &info) { return info.param.name; });
+
+// Faults a firmware could have, planted in the module: the text must come out otherwise. The script
+// blits by the call in the module's comment, so a wrong format there is a wrong format in every
+// blit.
+TEST_F(MicroPythonTest, FontFaultsAreCaught) {
+    const struct {
+        const char *name;
+        std::vector<std::string> font;
+        std::vector<std::string> framebuf;
+        const char *from;
+        const char *to;
+    } cases[] = {
+        {"glyph number one too high",
+         {"--font", "pequena"},
+         {},
+         "            return meio\n",
+         "            return meio + 1\n"},
+        {"page glyphs blitted as rows",
+         {"--font", "pequena"},
+         {},
+         "framebuf.MONO_VLSB)",
+         "framebuf.MONO_HLSB)"},
+        {"two-bank glyphs blitted as rows",
+         {"--font", "grande"},
+         {},
+         "framebuf.MONO_VLSB)",
+         "framebuf.MONO_HLSB)"},
+        {"row glyphs read leftmost in bit 0",
+         {"--font", "grande", "--display", "st7920-128x64"},
+         kRowFramebuf,
+         "framebuf.MONO_HLSB)",
+         "framebuf.MONO_HMSB)"},
+        {"row glyphs blitted as pages",
+         {"--font", "pequena", "--display", "st7920-128x64"},
+         kRowFramebuf,
+         "framebuf.MONO_HLSB)",
+         "framebuf.MONO_VLSB)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = c.font;
+        options.push_back("--lf");
+        const std::string module = Replaced(convertToFontModule(options), c.from, c.to);
+        EXPECT_NE(writeText(module, kAccented, c.framebuf).out, textPreview(c.font, kAccented));
+    }
+}
+
+// A font whose glyphs differ in width, from the tables' own writer and the text drawing --text
+// uses, while the command line reads no font file: each glyph is cut from the bytes at its start
+// and moves the pen by its own width.
+TEST_F(MicroPythonTest, ProportionalGlyphsAdvanceByTheirWidths) {
+    const GlyphFont font = testing::ProportionalFixture();
+    ConversionRequest request;
+    request.form = CodeForm::MicroPython;
+    request.lfLineEnds = true;
+    const std::string module = FontTablesText(request, font);
+    const std::string text = "Aiá\náiAi";
+    DisplayPixels glass;
+    DrawText(glass, font, DecodeUtf8(text).value(), TextPlacement{});
+    const std::string expected = testing::PixelRows(glass);
+
+    const ProcessOutcome written = writeText(module, text);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.out, expected);
+
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+    } faults[] = {
+        // The widths 5, 2 and 5, the starts 0, 5 and 7.
+        {"every glyph as wide as the widest", "0x05, 0x02, 0x05", "0x05, 0x05, 0x05"},
+        {"a start one byte late", "0x0000, 0x0005, 0x0007", "0x0000, 0x0006, 0x0007"},
+        {"glyphs cut in a fixed cell", "fonte_larguras[i], 8,", "5, 8,"},
+    };
+    for (const auto &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EXPECT_NE(writeText(Replaced(module, fault.from, fault.to), text).out, expected);
     }
 }
 
