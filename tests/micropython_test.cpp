@@ -310,7 +310,6 @@ TEST_P(FontWritesTheTextPreview, PixelForPixel) {
     EXPECT_EQ(written.out, textPreview(textOptions, c.text));
 }
 
-// TrueType fonts join this table once --font reads font files.
 INSTANTIATE_TEST_SUITE_P(
     Fonts, FontWritesTheTextPreview,
     ::testing::Values(
@@ -338,7 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--font", "grande", "--display", "st7920-128x64"},
                  {"--at", "3,5"},
                  kPastTheLcdEdges,
-                 kRowFramebuf}),
+                 kRowFramebuf},
+        // A proportional TrueType font (fonts-dejavu-core): each glyph's own width and start.
+        FontText{"proportionalTrueTypeOnTheLcd",
+                 {"--font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "--size", "10"},
+                 {"--at", "1,2"},
+                 kAccented,
+                 {}}),
     [](const ::testing::TestParamInfo<FontText> &info) { return info.param.name; });
 
 // Faults a firmware could have, planted in the module: the text must come out otherwise. The script
