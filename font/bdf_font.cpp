@@ -1,5 +1,7 @@
 #include "bdf_font.h"
 
+#include "hex_digit.h"
+
 #include <algorithm>
 #include <charconv>
 #include <set>
@@ -30,16 +32,6 @@ std::optional<int> Number(std::string_view word) {
     if (error != std::errc() || stop != end)
         return std::nullopt;
     return value;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A box as BBX and FONTBOUNDINGBOX give it: its size, then where its bottom left corner is from
@@ -231,13 +223,13 @@ private:
             }
             if (words.size() != 1 || words[0].size() < digits || words[0].size() % 2 != 0 ||
                 std::any_of(words[0].begin(), words[0].end(),
-                            [](char c) { return HexDigit(c) < 0; })) {
+                            [](char c) { return HexDigitValue(c) < 0; })) {
                 fail(problem, "uma linha do BITMAP deve ter " + std::to_string(digits) +
                                   " algarismos hexadecimais");
                 return false;
             }
             for (int x = 0; x < ink.width; ++x) {
-                const int digit = HexDigit(words[0][static_cast<std::size_t>(x) / 4]);
+                const int digit = HexDigitValue(words[0][static_cast<std::size_t>(x) / 4]);
                 ink.dark[static_cast<std::size_t>(y) * ink.width + x] = (digit >> (3 - x % 4)) & 1;
             }
         }

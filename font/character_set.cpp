@@ -1,5 +1,6 @@
 #include "character_set.h"
 
+#include "hex_digit.h"
 #include "utf8.h"
 #include "word_list.h"
 
@@ -50,14 +51,8 @@ std::optional<char32_t> CodeNumber(std::string_view text) {
         return std::nullopt;
     std::uint32_t value = 0;
     for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || digit >= base)
             return std::nullopt;
         value = value * base + digit;
     }

@@ -1,5 +1,7 @@
 #include "pin_trace.h"
 
+#include "hex_digit.h"
+
 #include <cctype>
 #include <optional>
 #include <string_view>
@@ -7,26 +9,16 @@
 namespace velabrin {
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The number written as "0x…" at the start of `text`, and how many characters it took.
 std::optional<std::uint64_t> ReadHex(std::string_view text, std::size_t &length) {
     if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
         return std::nullopt;
     std::uint64_t value = 0;
     std::size_t at = 2;
-    for (; at < text.size() && HexDigit(text[at]) >= 0; ++at) {
+    for (; at < text.size() && HexDigitValue(text[at]) >= 0; ++at) {
         if (at - 2 >= 16)
             return std::nullopt;
-        value = value << 4 | static_cast<std::uint64_t>(HexDigit(text[at]));
+        value = value << 4 | static_cast<std::uint64_t>(HexDigitValue(text[at]));
     }
     if (at == 2)
         return std::nullopt;
