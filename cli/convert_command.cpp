@@ -306,17 +306,9 @@ bool DrawArgumentText(const ConvertArguments &arguments, DisplayPixels &glass, s
         Report(err, problem);
         return false;
     }
-    if (font->height > glass.height()) {
-        Report(err, "--text: a fonte tem " + std::to_string(font->height) +
-                        " pixels de altura, mais que os " + std::to_string(glass.height()) +
-                        " do display");
-        return false;
-    }
     const TextPlacement &placement = arguments.font.placement;
-    if (placement.x >= glass.width() || placement.y >= glass.height()) {
-        Report(err, "--at " + std::to_string(placement.x) + "," + std::to_string(placement.y) +
-                        " fica fora do display, de " + std::to_string(glass.width()) + " × " +
-                        std::to_string(glass.height()) + " pixels");
+    if (auto problem = PlacementProblem(*font, placement, glass.width(), glass.height())) {
+        Report(err, "--text: " + *problem);
         return false;
     }
     DrawText(glass, *font, text, placement);

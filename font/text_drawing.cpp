@@ -74,6 +74,18 @@ std::string MissingCharactersReason(std::string_view fontWord, std::u32string_vi
     return "a fonte " + std::string(fontWord) + " não tem " + CharacterList(missing);
 }
 
+std::optional<std::string> PlacementProblem(const GlyphFont &font, const TextPlacement &placement,
+                                            int glassWidth, int glassHeight) {
+    if (font.height > glassHeight)
+        return "a fonte tem " + std::to_string(font.height) + " pixels de altura, mais que os " +
+               std::to_string(glassHeight) + " do display";
+    if (placement.x >= glassWidth || placement.y >= glassHeight)
+        return "o texto começa em " + std::to_string(placement.x) + ", " +
+               std::to_string(placement.y) + ", fora do display, de " + std::to_string(glassWidth) +
+               " × " + std::to_string(glassHeight) + " pixels";
+    return std::nullopt;
+}
+
 std::vector<std::u32string> TextLines(const GlyphFont &font, std::u32string_view text, int width,
                                       bool wrap) {
     std::vector<std::u32string> lines;

@@ -3,6 +3,7 @@
 #include "display_picture.h"
 #include "glyph_font.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text
 // Why text with those characters is not drawn in the font --font calls `fontWord`, one line of
 // Portuguese: the front ends refuse it in the same words.
 std::string MissingCharactersReason(std::string_view fontWord, std::u32string_view missing);
+
+// Why text in the font cannot start at the placement on glass of that size, one line of
+// Portuguese (a line of it taller than the glass, or a start off it); nothing when it can.
+std::optional<std::string> PlacementProblem(const GlyphFont &font, const TextPlacement &placement,
+                                            int glassWidth, int glassHeight);
 
 // The lines `text` is drawn in: split at '\n', and with `wrap` at the last space that lets a line
 // fit `width` (a word wider than the width alone is cut between characters). The spaces where a

@@ -470,7 +470,7 @@ std::optional<QString> Form1::entryProblem(const FormChoice &choice,
         return ConflictReason(*problem);
     // The text was placed on the glass chosen; another may be too small for it.
     if (m_text)
-        return PlacementProblem(m_textFont, m_text->placement, UprightSize(display, mounting));
+        return GlassPlacementProblem(m_textFont, m_text->placement, UprightSize(display, mounting));
     return std::nullopt;
 }
 

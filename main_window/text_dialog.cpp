@@ -125,7 +125,7 @@ void TextDialog::updateAcceptance() {
     const GlyphFont font = FontOf(text);
     std::optional<QString> problem = MissingCharactersProblem(text, font);
     if (!problem)
-        problem = PlacementProblem(font, text.placement, m_glass);
+        problem = GlassPlacementProblem(font, text.placement, m_glass);
     m_problem->setText(problem.value_or(QString()));
     m_problem->setVisible(problem.has_value());
     m_ok->setEnabled(!text.text.empty() && !problem);

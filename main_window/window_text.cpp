@@ -31,18 +31,10 @@ std::optional<QString> MissingCharactersProblem(const WindowText &text, const Gl
         QString::fromStdString(MissingCharactersReason(kBuiltinFonts.at(text.font).word, missing)));
 }
 
-std::optional<QString> PlacementProblem(const GlyphFont &font, const TextPlacement &placement,
-                                        PictureSize glass) {
-    if (font.height > glass.height)
-        return QStringLiteral("A fonte tem %1 pixels de altura, mais que os %2 do display.")
-            .arg(font.height)
-            .arg(glass.height);
-    if (placement.x >= glass.width || placement.y >= glass.height)
-        return QStringLiteral("O texto começa em %1, %2, fora do display, de %3 × %4 pixels.")
-            .arg(placement.x)
-            .arg(placement.y)
-            .arg(glass.width)
-            .arg(glass.height);
+std::optional<QString> GlassPlacementProblem(const GlyphFont &font, const TextPlacement &placement,
+                                             PictureSize glass) {
+    if (auto problem = PlacementProblem(font, placement, glass.width, glass.height))
+        return Sentence(QString::fromStdString(*problem));
     return std::nullopt;
 }
 

@@ -33,8 +33,8 @@ GlyphFont FontOf(const WindowText &text);
 std::optional<QString> MissingCharactersProblem(const WindowText &text, const GlyphFont &font);
 
 // Why text in that font cannot start there on glass of that size; nothing when it can.
-std::optional<QString> PlacementProblem(const GlyphFont &font, const TextPlacement &placement,
-                                        PictureSize glass);
+std::optional<QString> GlassPlacementProblem(const GlyphFont &font, const TextPlacement &placement,
+                                             PictureSize glass);
 
 // The surface whose conversion for the mounted display shows what the conversion of `surface`
 // shows, with the text drawn dark over the glass as it is seen, as velabrin-convert --text draws

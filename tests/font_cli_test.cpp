@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TextOverSeveralPictures", {"--text", "a", "a.bmp", "b.bmp"}, 2, "uma imagem só"},
         Refusal{"FontTwice", {"--font", "pequena", "--font", "grande"}, 2, "uma vez"},
         Refusal{"EmptyText", {"--text", ""}, 1, "o texto está vazio"},
-        Refusal{"TextOffTheGlass", {"--text", "a", "--at", "84,0"}, 1, "fica fora do display"},
+        Refusal{"TextOffTheGlass", {"--text", "a", "--at", "84,0"}, 1, "--text: o texto começa em 84, 0, fora do display"},
         Refusal{"MissingFile", {"--font", "nenhuma.ttf"}, 1, "nenhuma.ttf: "},
         Refusal{"OwnFontOtherSize", {"--font", "pequena", "--size", "12"}, 1, "um múltiplo deles"},
         Refusal{"OwnFontLacksCharacter", {"--font", "--chars", "a€"}, 1, "não tem '€' (U+20AC)"},

@@ -386,13 +386,8 @@ std::string TextProblem(const ConversionRequest &request) {
     if (!chosen.problem.empty() || chosen.text.empty())
         return chosen.problem;
     const PictureSize glass = UprightSize(request.display, request.mounting);
-    if (chosen.font.height > glass.height)
-        return "a fonte tem " + std::to_string(chosen.font.height) +
-               " pixels de altura, mais que os " + std::to_string(glass.height) + " do display";
-    if (chosen.placement.x >= glass.width || chosen.placement.y >= glass.height)
-        return "o texto começa em " + std::to_string(chosen.placement.x) + ", " +
-               std::to_string(chosen.placement.y) + ", fora do display, de " +
-               std::to_string(glass.width) + " × " + std::to_string(glass.height) + " pixels";
+    if (auto problem = PlacementProblem(chosen.font, chosen.placement, glass.width, glass.height))
+        return std::move(*problem);
     return {};
 }
 
