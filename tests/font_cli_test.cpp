@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TextOverSeveralPictures", {"--text", "a", "a.bmp", "b.bmp"}, 2, "uma imagem só"},
         Refusal{"FontTwice", {"--font", "pequena", "--font", "grande"}, 2, "uma vez"},
         Refusal{"EmptyText", {"--text", ""}, 1, "o texto está vazio"},
-        Refusal{"TextOffTheGlass", {"--text", "a", "--at", "84,0"}, 1, "--text: o texto começa em 84, 0, fora do display"},
+        Refusal{"TextOffTheGlass",
+                {"--text", "a", "--at", "84,0"},
+                1,
+                "--text: o texto começa em 84, 0, fora do display"},
         Refusal{"MissingFile", {"--font", "nenhuma.ttf"}, 1, "nenhuma.ttf: "},
         Refusal{"OwnFontOtherSize", {"--font", "pequena", "--size", "12"}, 1, "um múltiplo deles"},
         Refusal{"OwnFontLacksCharacter", {"--font", "--chars", "a€"}, 1, "não tem '€' (U+20AC)"},
@@ -109,6 +112,21 @@ TEST_F(FontCliTest, FontSizeGoesWithAnyDisplay) {
         EXPECT_EQ(outcome.out.size(), 64u * 129u);
     }
 }
+
+// 256 MiB of address space: the program and FreeType need a small part of it. AddressSanitizer
+// reserves terabytes for its shadow before main, so its build runs the files unlimited, where it
+// watches every access instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char *kMemoryLimit = "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr const char *kMemoryLimit = "";
+#else
+constexpr const char *kMemoryLimit = "ulimit -v 262144 && ";
+#endif
+#else
+constexpr const char *kMemoryLimit = "ulimit -v 262144 && ";
+#endif
 
 // Bytes that are no font, a real font cut short, and one with its tables overwritten: FreeType
 // must say no without taking the program down, within a memory limit far under what a stray
@@ -140,9 +158,9 @@ TEST_F(FontCliTest, HostileFontFilesEndInAReasonUnderAMemoryLimit) {
     }
     for (const auto &[name, bytes] : files) {
         write(name, bytes);
-        // 256 MiB of address space: the program and FreeType need a small part of it.
         const ProcessOutcome outcome =
-            run({"sh", "-c", "ulimit -v 262144 && exec \"$0\" --font \"$1\" --size 12 -o saida.c",
+            run({"sh", "-c",
+                 std::string(kMemoryLimit) + "exec \"$0\" --font \"$1\" --size 12 -o saida.c",
                  VELABRIN_CONVERT, name});
         SCOPED_TRACE(name);
         // A scrambled font may still be read; what it must never do is crash or hang.
