@@ -317,6 +317,10 @@ bool DrawArgumentText(const ConvertArguments &arguments, DisplayPixels &glass, s
 
 // A font's tables, or with --preview its glyphs.
 int WriteFont(const ConvertArguments &arguments, std::ostream &out, std::ostream &err) {
+    if (!arguments.font.charactersProblem.empty()) {
+        Report(err, arguments.font.charactersProblem);
+        return kExitFailure;
+    }
     std::string problem;
     const std::optional<GlyphFont> font =
         LoadFont(arguments.font, arguments.font.characters.value_or(DefaultCharacters()), problem);

@@ -84,18 +84,21 @@ std::optional<FontArguments> ChooseFont(const FontWords &words, std::string &pro
         font.size = *size;
     }
     if (!words.characters.empty()) {
-        font.characters = CharactersOfText(words.characters[0], problem);
-        if (!font.characters) {
-            problem = "--chars: " + problem;
-            return std::nullopt;
-        }
+        std::string refused;
+        font.characters = CharactersOfText(words.characters[0], refused);
+        if (!font.characters)
+            font.charactersProblem = "--chars: " + refused;
     }
     if (!words.ranges.empty()) {
-        font.characters = CharactersInRange(words.ranges[0], problem);
-        if (!font.characters) {
-            problem = "--range: " + problem;
+        std::string refused;
+        bool malformed = false;
+        font.characters = CharactersInRange(words.ranges[0], refused, &malformed);
+        if (malformed) {
+            problem = "--range: " + refused;
             return std::nullopt;
         }
+        if (!font.characters)
+            font.charactersProblem = "--range: " + refused;
     }
     if (!words.texts.empty()) {
         const std::optional<std::u32string> text = DecodeUtf8(words.texts[0]);

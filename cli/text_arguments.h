@@ -15,6 +15,9 @@ struct FontArguments {
     int size = 0; // --size PIXELS; 0: the font's own
     // --chars or --range; nothing: DefaultCharacters().
     std::optional<std::u32string> characters;
+    // Why the characters asked for make no font (too many, a control character...): no misuse
+    // of the options, but a set no font takes, refused when the font would be written.
+    std::string charactersProblem;
     // --text, its "\n" made line breaks; nothing without --text.
     std::optional<std::u32string> text;
     TextPlacement placement;

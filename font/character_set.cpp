@@ -82,7 +82,8 @@ std::optional<std::u32string> CharactersOfText(std::string_view text, std::strin
     return Checked(std::move(*codes), problem);
 }
 
-std::optional<std::u32string> CharactersInRange(std::string_view range, std::string &problem) {
+std::optional<std::u32string> CharactersInRange(std::string_view range, std::string &problem,
+                                                bool *malformed) {
     // The dash between the ends; neither end is negative, so the first one past the start.
     const std::size_t dash = range.find('-', 1);
     const std::optional<char32_t> first =
@@ -90,6 +91,8 @@ std::optional<std::u32string> CharactersInRange(std::string_view range, std::str
     const std::optional<char32_t> last =
         dash == std::string_view::npos ? std::nullopt : CodeNumber(range.substr(dash + 1));
     if (!first || !last || *first > *last) {
+        if (malformed != nullptr)
+            *malformed = true;
         problem = "a faixa de caracteres deve ser PRIMEIRO-ÚLTIMO, com PRIMEIRO até ÚLTIMO, em "
                   "decimal, 0x ou U+ (32-126, 0x20-0x7E, U+00C0-U+00FF)";
         return std::nullopt;

@@ -21,8 +21,10 @@ std::u32string DefaultCharacters();
 std::optional<std::u32string> CharactersOfText(std::string_view text, std::string &problem);
 
 // The characters of --range FIRST-LAST: each end a character's number, decimal, 0x hexadecimal or
-// U+ hexadecimal ("32-126", "0x20-0x7E", "U+00C0-U+00FF"). The same refusals.
-std::optional<std::u32string> CharactersInRange(std::string_view range, std::string &problem);
+// U+ hexadecimal ("32-126", "0x20-0x7E", "U+00C0-U+00FF"). The same refusals, and `malformed`
+// set when the text is no range at all rather than a range of characters no font takes.
+std::optional<std::u32string> CharactersInRange(std::string_view range, std::string &problem,
+                                                bool *malformed = nullptr);
 
 // A character as a message names it, "'á' (U+00E1)": the character itself only where a terminal
 // shows it as it is, the number always.

@@ -49,6 +49,16 @@ void PrintTo(const Refusal &refusal, std::ostream *out) {
     *out << refusal.name;
 }
 
+// `count` characters from `first` on, in UTF-8 (two bytes each below U+0800).
+std::string CharactersFrom(unsigned first, unsigned count) {
+    std::string text;
+    for (unsigned code = first; code < first + count; ++code) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return text;
+}
+
 class FontRefusalTest : public FontCliTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(FontRefusalTest, SaysWhyAndWritesNothing) {
@@ -71,9 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
             "CharsAndRange", {"--font", "--chars", "a", "--range", "32-40"}, 2, "não vão juntos"},
         Refusal{"CharsWithText", {"--font", "--text", "a", "--chars", "a"}, 2, "não vão juntos"},
         Refusal{"RangeBackwards", {"--font", "--range", "126-32"}, 2, "PRIMEIRO-ÚLTIMO"},
-        Refusal{"RangePastTheLimit", {"--font", "--range", "0x100-0x300"}, 2, "no máximo 256"},
-        Refusal{"ControlCharacter", {"--font", "--chars", "a\tb"}, 2, "caractere de controle"},
-        Refusal{"MalformedChars", {"--font", "--chars", "a\xC3"}, 2, "não são um texto UTF-8"},
+        Refusal{"RangeNotARange", {"--font", "--range", "a-z"}, 2, "PRIMEIRO-ÚLTIMO"},
+        Refusal{"CharsPastTheLimit",
+                {"--font", "--chars", CharactersFrom(0x100, 257)},
+                1,
+                "uma fonte tem no máximo 256"},
+        Refusal{"RangePastTheLimit", {"--font", "--range", "0x100-0x300"}, 1, "no máximo 256"},
+        Refusal{"ControlCharacter", {"--font", "--chars", "a\tb"}, 1, "caractere de controle"},
+        Refusal{"MalformedChars", {"--font", "--chars", "a\xC3"}, 1, "não são um texto UTF-8"},
         Refusal{"AtWithoutText", {"--at", "1,2"}, 2, "--at só vale com --text"},
         Refusal{"AlignWithoutText", {"--align", "center"}, 2, "--align só vale com --text"},
         Refusal{"WrapWithoutText", {"--wrap"}, 2, "--wrap só vale com --text"},
