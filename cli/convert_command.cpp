@@ -115,6 +115,9 @@ std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResu
     if (!input || *input == "-" || loaded.error() != BitmapError::UnknownPictureKind)
         return loaded.reason();
     const auto read = ReadSmallFile(std::filesystem::u8path(*input), kCodeSizeLimit);
+    if (const auto *text = std::get_if<std::string>(&read); text && LooksLikeFontCode(*text))
+        return loaded.reason() + "; são as tabelas de uma fonte: para ver os glifos, use --decode "
+                                 "--preview";
     if (const auto *text = std::get_if<std::string>(&read);
         text && ReadCode(*text, std::nullopt, DisplayNamedInCode(*text).value_or(kLph7xxxDisplay))
                         .problem != CodeReading::Problem::Code)

@@ -128,6 +128,19 @@ TEST_F(FontCliTest, FontSizeGoesWithAnyDisplay) {
     }
 }
 
+// A font's tables given as a picture are most often meant for --decode, which reads them back.
+TEST_F(FontCliTest, FontTablesGivenAsAPictureSayHowToReadThem) {
+    ASSERT_EQ(convert({"--font", "--chars", "ab", "-o", "fonte.h"}).status, 0);
+    const ProcessOutcome outcome = convert({"fonte.h"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("fonte.h: "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("para ver os glifos, use --decode --preview"), std::string::npos)
+        << outcome.err;
+    const ProcessOutcome decoded = convert({"--decode", "--preview", "fonte.h"});
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, convert({"--font", "--chars", "ab", "--preview"}).out);
+}
+
 // 256 MiB of address space: the program and FreeType need a small part of it. AddressSanitizer
 // reserves terabytes for its shadow before main, so its build runs the files unlimited, where it
 // watches every access instead.
