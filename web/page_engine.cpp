@@ -3,6 +3,7 @@
 // strings through the module's memory and reads answers back from the buffers kept here; one
 // page is one user, so the engine keeps its state in one place.
 
+#include "bdf_font.h"
 #include "bitmap_loader.h"
 #include "browser_copy.h"
 #include "builtin_fonts.h"
@@ -35,6 +36,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -104,19 +107,36 @@ PageLayout LayoutOf(const DisplayDescription &display, const Mounting &mounting)
     return layout;
 }
 
-// The text tool's choices: its text, drawn in one of our fonts at a whole multiple of its size.
+// The text tool's choices: its text, drawn in one of our fonts or the BDF file opened, at a
+// whole multiple of its size.
 struct PageText {
     std::u32string text;
+    // How messages name the font: its word, or the file's name.
     std::string fontWord;
     GlyphFont font;
+    int factor = 1;
+    bool fromFile = false;
     TextPlacement placement;
     // Why the text cannot be drawn (characters the font lacks); empty when it can.
     std::string problem;
 };
 
-// Our fonts have no other sizes than their own drawn 2 or 3 times larger; more would not fit
+// Bitmap fonts have no other sizes than their own drawn 2 or 3 times larger; more would not fit
 // a line of a small display.
 constexpr int kLargestFontFactor = 3;
+
+// vb_set_text's number for the BDF file opened rather than one of our fonts.
+constexpr int kFileFont = -1;
+
+// A BDF font of every Unicode character a display could want is a few hundred KiB; the page
+// keeps the file whole and reads it again for each text, so far larger ones are refused.
+constexpr std::size_t kLargestPageFontFile = 4 * 1024 * 1024;
+
+// The BDF file opened for the text tool, kept whole: each use reads the characters it needs.
+struct PageFontFile {
+    std::string name;
+    std::string text;
+};
 
 struct Engine {
     DisplayDescription display = kLph7xxxDisplay;
@@ -150,6 +170,7 @@ struct Engine {
     std::int64_t pictureHeight = 0;
 
     PageText text;
+    std::optional<PageFontFile> fontFile;
 
     // A picture the browser decoded, arriving row by row.
     std::optional<PictureBuilder> builder;
@@ -421,6 +442,158 @@ std::optional<ConversionRequest> GlassRequest() {
     if (CheckRequest(request))
         return std::nullopt;
     return request;
+}
+
+// A BDF file's properties by name, their values as written: a string without its quotes.
+std::vector<std::pair<std::string_view, std::string_view>> BdfProperties(std::string_view bdf) {
+    std::vector<std::pair<std::string_view, std::string_view>> properties;
+    bool inside = false;
+    while (!bdf.empty()) {
+        const std::size_t end = std::min(bdf.find('\n'), bdf.size());
+        std::string_view line = bdf.substr(0, end);
+        bdf.remove_prefix(std::min(end + 1, bdf.size()));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        const std::size_t keyEnd = std::min(line.find_first_of(" \t"), line.size());
+        const std::string_view key = line.substr(0, keyEnd);
+        if (key == "STARTPROPERTIES") {
+            inside = true;
+        } else if (key == "ENDPROPERTIES" || key == "STARTCHAR") {
+            break;
+        } else if (inside) {
+            std::string_view value = line.substr(keyEnd);
+            value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            properties.emplace_back(key, value);
+        }
+    }
+    return properties;
+}
+
+// A name from the file as FreeType's users get it into a message: printable ASCII without the
+// marks that end a comment or a string, spaces folded, not too long.
+std::string TameName(std::string_view text) {
+    std::string tame;
+    for (const char c : text) {
+        if (tame.size() >= 64)
+            break;
+        if (c > ' ' && c < 0x7F && std::string_view("*/\\\"'`").find(c) == std::string_view::npos)
+            tame += c;
+        else if (!tame.empty() && tame.back() != ' ')
+            tame += ' ';
+    }
+    while (!tame.empty() && tame.back() == ' ')
+        tame.pop_back();
+    return tame;
+}
+
+// The name velabrin-convert gives a BDF font, which it reads with FreeType, so that the tables'
+// comment is the same whichever wrote them: FreeType's family (FAMILY_NAME), its style from
+// ADD_STYLE_NAME, WEIGHT_NAME, SLANT and SETWIDTH_NAME in that order ("Regular" for none), and its
+// pixels to the em (PIXEL_SIZE, else POINT_SIZE at RESOLUTION_Y, else the cell's height).
+std::string CommandLineFontName(std::string_view bdf, int height) {
+    std::string_view family, addStyle, weight, slant, setWidth;
+    std::optional<double> pixels, points, resolution;
+    // Whole numbers, as the format writes them; in floating point below, where no value a file
+    // gives overflows.
+    const auto number = [](std::string_view text) -> std::optional<double> {
+        long long value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() ? std::optional(static_cast<double>(value)) : std::nullopt;
+    };
+    for (const auto &[key, value] : BdfProperties(bdf)) {
+        if (key == "FAMILY_NAME")
+            family = value;
+        else if (key == "ADD_STYLE_NAME")
+            addStyle = value;
+        else if (key == "WEIGHT_NAME")
+            weight = value;
+        else if (key == "SLANT")
+            slant = value;
+        else if (key == "SETWIDTH_NAME")
+            setWidth = value;
+        else if (key == "PIXEL_SIZE")
+            pixels = number(value);
+        else if (key == "POINT_SIZE")
+            points = number(value);
+        else if (key == "RESOLUTION_Y")
+            resolution = number(value);
+    }
+    const auto first = [](std::string_view word, std::string_view letters) {
+        return !word.empty() && letters.find(word.front()) != std::string_view::npos;
+    };
+    // Spaces inside the free-form parts would read as more parts.
+    const auto dashed = [](std::string_view word) {
+        std::string text(word);
+        std::replace(text.begin(), text.end(), ' ', '-');
+        return text;
+    };
+    std::vector<std::string> parts;
+    if (!addStyle.empty() && !first(addStyle, "Nn"))
+        parts.push_back(dashed(addStyle));
+    if (first(weight, "Bb"))
+        parts.emplace_back("Bold");
+    if (first(slant, "OoIi"))
+        parts.emplace_back(first(slant, "Oo") ? "Oblique" : "Italic");
+    if (!setWidth.empty() && !first(setWidth, "Nn"))
+        parts.push_back(dashed(setWidth));
+    std::string style;
+    for (const std::string &part : parts)
+        style += (style.empty() ? "" : " ") + part;
+    if (style.empty())
+        style = "Regular";
+
+    // FreeType keeps the size in 26.6 fixed point and the name gives it rounded.
+    double size = height * 64.0;
+    if (pixels) {
+        size = *pixels * 64;
+    } else if (points) {
+        size = std::round(*points * 64 * 7200 / 72270);
+        if (resolution)
+            size = std::round(size * *resolution / 72);
+    }
+    const long rounded = std::lround(std::clamp(std::floor((size + 32) / 64), -1e9, 1e9));
+
+    std::string name = TameName(family);
+    if (name.empty())
+        name = "fonte";
+    const std::string tameStyle = TameName(style);
+    if (!tameStyle.empty())
+        name += " " + tameStyle;
+    return name + " " + std::to_string(rounded);
+}
+
+// The characters of a text, each once, ascending, without the line breaks: what a font is read
+// for.
+std::u32string CharactersDrawn(std::u32string text) {
+    text.erase(std::remove(text.begin(), text.end(), U'\n'), text.end());
+    std::sort(text.begin(), text.end());
+    text.erase(std::unique(text.begin(), text.end()), text.end());
+    return text;
+}
+
+// The BDF file's font for `characters`, `factor` times its size and named as velabrin-convert
+// names it; nothing, with the reason, for a file that breaks the format's rules or lacks one.
+std::optional<GlyphFont> FileFont(const std::u32string &characters, int factor,
+                                  std::string &problem) {
+    const std::optional<PageFontFile> &file = State().fontFile;
+    if (!file) {
+        problem = "abra uma fonte BDF";
+        return std::nullopt;
+    }
+    std::string reason;
+    std::optional<GlyphFont> font = ReadBdfFont(file->text, characters, reason);
+    if (!font) {
+        problem = file->name + ": " + reason;
+        return std::nullopt;
+    }
+    if (const std::u32string missing = MissingCharacters(*font, characters); !missing.empty()) {
+        problem = MissingCharactersReason(file->name, missing);
+        return std::nullopt;
+    }
+    font->name = CommandLineFontName(file->text, font->height);
+    return factor == 1 ? *font : ScaledFont(*font, factor);
 }
 
 // The page's code controls that apply to some forms only, each asked about with the choices
@@ -940,17 +1113,44 @@ EMSCRIPTEN_KEEPALIVE const char *vb_font_title(int font) {
                                                : "";
 }
 
-// The text every later conversion draws over the picture: in kBuiltinFonts[font] `factor` times
-// its size, its box from (x, y) on the glass as seen, `alignment` in TextAlignment's order. Kept
-// even when it cannot be drawn, so that the conversions say why until it changes; 0 with the
-// reason then. Empty text draws nothing.
+// Why a BDF file of `size` bytes is not opened, asked before it is read, whatever its size.
+EMSCRIPTEN_KEEPALIVE int vb_font_file_size_problem(double size) {
+    if (size > static_cast<double>(kLargestPageFontFile))
+        return Fail("o arquivo tem mais de " + std::to_string(kLargestPageFontFile >> 20) +
+                    " MiB, muito para uma fonte de display");
+    return 1;
+}
+
+// The BDF font the text tool draws with when vb_set_text is given kFileFont, kept in place of
+// the one before once it reads as a BDF font; 0 with the reason when it does not, the one
+// before kept.
+EMSCRIPTEN_KEEPALIVE int vb_open_font_file(const char *name, std::size_t nameSize, const char *data,
+                                           std::size_t size) {
+    if (vb_font_file_size_problem(static_cast<double>(size)) == 0)
+        return 0;
+    const std::string_view text = Text(data, size);
+    std::string problem;
+    if (!ReadBdfFont(text, std::u32string(), problem))
+        return Fail(std::move(problem));
+    State().fontFile = PageFontFile{std::string(Text(name, nameSize)), std::string(text)};
+    return 1;
+}
+
+// The text every later conversion draws over the picture: in kBuiltinFonts[font] (or the BDF
+// file opened, for kFileFont) `factor` times its size, its box from (x, y) on the glass as
+// seen, `alignment` in TextAlignment's order. Kept even when it cannot be drawn, so that the
+// conversions say why until it changes; 0 with the reason then. Empty text draws nothing.
 EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int font, int factor,
                                      int x, int y, int alignment, int wrap) {
-    PageText &chosen = State().text;
+    Engine &engine = State();
+    PageText &chosen = engine.text;
     chosen = PageText{};
     const std::optional<std::u32string> decoded = DecodeUtf8(Text(text, size));
-    const GlyphFont *builtin = BuiltinFont(vb_font_word(font));
-    if (builtin == nullptr)
+    const bool fromFile = font == kFileFont;
+    const GlyphFont *builtin = fromFile ? nullptr : BuiltinFont(vb_font_word(font));
+    if (fromFile && !engine.fontFile)
+        chosen.problem = "abra uma fonte BDF";
+    else if (!fromFile && builtin == nullptr)
         chosen.problem = "a página não tem essa fonte";
     else if (factor < 1 || factor > kLargestFontFactor)
         chosen.problem =
@@ -958,8 +1158,11 @@ EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int fon
     if (!chosen.problem.empty())
         return Fail(chosen.problem);
     // The font's code is asked for whatever the text, so the font is kept first.
-    chosen.fontWord = vb_font_word(font);
-    chosen.font = factor == 1 ? *builtin : ScaledFont(*builtin, factor);
+    chosen.fontWord = fromFile ? engine.fontFile->name : vb_font_word(font);
+    chosen.factor = factor;
+    chosen.fromFile = fromFile;
+    if (!fromFile)
+        chosen.font = factor == 1 ? *builtin : ScaledFont(*builtin, factor);
     if (!decoded)
         chosen.problem = "o texto não é UTF-8";
     else if (x < 0 || y < 0)
@@ -972,6 +1175,15 @@ EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int fon
                                      : alignment == 2 ? TextAlignment::Right
                                                       : TextAlignment::Left,
                                      wrap != 0};
+    if (fromFile) {
+        // The file is read for the text's own characters, as velabrin-convert --text reads it.
+        std::optional<GlyphFont> read =
+            FileFont(CharactersDrawn(chosen.text), factor, chosen.problem);
+        if (!read)
+            return Fail(chosen.problem);
+        chosen.font = std::move(*read);
+        return 1;
+    }
     const std::u32string missing = MissingCharacters(chosen.font, chosen.text);
     if (!missing.empty()) {
         chosen.problem = MissingCharactersReason(chosen.fontWord, missing);
@@ -986,15 +1198,25 @@ EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int fon
 EMSCRIPTEN_KEEPALIVE int vb_font_code(int form, int base, int invert, int imageOnly, int pageSafe,
                                       int lf, const char *name, std::size_t nameSize) {
     const PageText &chosen = State().text;
-    if (chosen.font.glyphs.empty())
+    if (chosen.fontWord.empty())
         return Fail(chosen.problem.empty() ? "escolha uma fonte" : chosen.problem);
     const ConversionRequest request =
         RequestOfChoices(form, base, invert, imageOnly, pageSafe, lf, Text(name, nameSize));
     // The characters --font writes without --chars.
     const std::u32string characters = DefaultCharacters();
-    if (const std::u32string missing = MissingCharacters(chosen.font, characters); !missing.empty())
-        return Fail(MissingCharactersReason(chosen.fontWord, missing));
-    const GlyphFont font = FontOfCharacters(chosen.font, characters);
+    GlyphFont font;
+    if (chosen.fromFile) {
+        std::string problem;
+        std::optional<GlyphFont> read = FileFont(characters, chosen.factor, problem);
+        if (!read)
+            return Fail(std::move(problem));
+        font = std::move(*read);
+    } else {
+        if (const std::u32string missing = MissingCharacters(chosen.font, characters);
+            !missing.empty())
+            return Fail(MissingCharactersReason(chosen.fontWord, missing));
+        font = FontOfCharacters(chosen.font, characters);
+    }
     if (auto problem = CheckFontRequest(request, font))
         return Fail(std::move(problem->reason));
     if (!request.name.empty())

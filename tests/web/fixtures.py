@@ -149,6 +149,56 @@ def gradient_alpha_pixel(x, y):
     return (grey, (y * 255) // 69, 255 - grey, min(255, (x * 3) % 256 + 1) if y % 5 else 0)
 
 
+# A proportional BDF font of four glyphs, each (code, advance, left, bottom, rows of ink as
+# "#." text): A, g (under the baseline), i (two columns wide) and the space. Cell 5 above the
+# baseline, 1 under.
+SMALL_FONT_GLYPHS = [
+    (0x20, 3, 0, 0, []),
+    (0x41, 5, 0, 0, [".##.", "#..#", "####", "#..#", "#..#"]),
+    (0x67, 4, 0, -1, ["###", "#.#", "###", "..#", "###"]),
+    (0x69, 2, 0, 0, ["#", ".", "#", "#", "#"]),
+]
+
+
+def small_bdf(factor=1):
+    """SMALL_FONT_GLYPHS as a BDF file, every pixel a factor x factor block: the font a bitmap
+    font's size multiple draws, as FreeType reads it for velabrin-convert."""
+    glyphs = []
+    for code, advance, left, bottom, rows in SMALL_FONT_GLYPHS:
+        big = ["".join(c * factor for c in row) for row in rows for _ in range(factor)]
+        width = len(big[0]) if big else 0
+        lines = ["STARTCHAR U+%04X" % code, "ENCODING %d" % code, "SWIDTH 500 0",
+                 "DWIDTH %d 0" % (advance * factor),
+                 "BBX %d %d %d %d" % (width, len(big), left * factor, bottom * factor), "BITMAP"]
+        digits = (width + 7) // 8 * 2
+        lines += ["%0*X" % (digits, int(row.replace("#", "1").replace(".", "0"), 2) <<
+                            (digits * 4 - width)) for row in big]
+        glyphs.append("\n".join(lines + ["ENDCHAR"]))
+    header = ["STARTFONT 2.1", "FONT -Velabrin-Teste-Medium-R-Normal--%d-60-75-75-P-40-ISO10646-1"
+              % (6 * factor), "SIZE %d 75 75" % (6 * factor),
+              "FONTBOUNDINGBOX %d %d 0 %d" % (4 * factor, 6 * factor, -factor),
+              "STARTPROPERTIES 7", 'FAMILY_NAME "Teste"', 'SPACING "P"',
+              'CHARSET_REGISTRY "ISO10646"', 'CHARSET_ENCODING "1"',
+              "PIXEL_SIZE %d" % (6 * factor), "FONT_ASCENT %d" % (5 * factor),
+              "FONT_DESCENT %d" % factor, "ENDPROPERTIES", "CHARS %d" % len(glyphs)]
+    return ("\n".join(header + glyphs + ["ENDFONT"]) + "\n").encode()
+
+
+def misc_fixed_bdf(folder, name):
+    """An X11 misc-fixed font ("6x13", "6x13O"), Latin-1, as pcf2bdf writes it (Debian's
+    xfonts-base and pcf2bdf, which make test installs); None with the reason when either is
+    missing."""
+    pcf = "/usr/share/fonts/X11/misc/%s-ISO8859-1.pcf.gz" % name
+    tool = shutil.which("pcf2bdf")
+    if not os.path.exists(pcf) or tool is None:
+        return None, "%s or pcf2bdf is missing (xfonts-base, pcf2bdf)" % pcf
+    out = os.path.join(folder, name + ".bdf")
+    done = subprocess.run([tool, "-o", out, pcf], capture_output=True, timeout=60)
+    if done.returncode != 0:
+        return None, "pcf2bdf failed: " + done.stderr.decode(errors="replace")
+    return out, None
+
+
 def imagemagick():
     """ImageMagick's convert, or None when only a stand-in of that name is on PATH."""
     for candidate in (shutil.which("convert"), "/usr/bin/convert"):
@@ -229,6 +279,19 @@ class Fixtures:
         self.rotated_png = self.write("girada.png", png(
             120, 70, gradient_alpha_pixel, extra_chunks=[(b"eXIf", exif_orientation(6))]))
         self._make_with_imagemagick()
+        self._make_fonts()
+
+    def _make_fonts(self):
+        self.small_font = self.write("teste.bdf", small_bdf())
+        self.small_font_doubled = self.write("teste_2x.bdf", small_bdf(2))
+        self.misc_fixed = {}
+        for name in ("6x13", "6x13O"):
+            self.misc_fixed[name], reason = misc_fixed_bdf(self.folder, name)
+            if reason:
+                self.skipped[name + ".bdf"] = reason
+        whole = small_bdf()
+        self.cut_font = self.write("cortada.bdf", whole[:whole.index(b"STARTCHAR")])
+        self.huge_font = self.write("enorme.bdf", whole + b" " * (4 * 1024 * 1024))
 
     def _magick(self, name, *arguments):
         if self.convert is None:

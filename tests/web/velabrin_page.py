@@ -482,17 +482,18 @@ class Page:
         with open(path, "rb") as saved:
             return done[0], saved.read()
 
-    def drop_file(self, data, name, mime):
-        """A file dropped on the page, as a drag from a file manager delivers it."""
+    def drop_file(self, data, name, mime, target_id=None):
+        """A file dropped on the page (on target_id's element when given), as a drag from a
+        file manager delivers it."""
         return self.act("dropping " + name, lambda: self.js("""
             const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
             const transfer = new DataTransfer();
             transfer.items.add(new File([bytes], arguments[1], {type: arguments[2]}));
-            const target = document.body;
+            const target = arguments[3] ? document.getElementById(arguments[3]) : document.body;
             for (const kind of ['dragenter', 'dragover', 'drop']) {
                 target.dispatchEvent(new DragEvent(kind, {bubbles: true, cancelable: true,
                                                           dataTransfer: transfer}));
-            }""", base64.b64encode(data).decode(), name, mime), settle=True)
+            }""", base64.b64encode(data).decode(), name, mime, target_id), settle=True)
 
     def watch_file_chooser(self, input_id):
         """From now on a click on the file input is noted instead of opening a chooser."""

@@ -1249,8 +1249,18 @@ class TextTest(PageTest):
 
     def tearDown(self):
         self.set_text()
+        self.choose_font("pequena")
         self.page.set_options()
         super().tearDown()
+
+    def choose_font(self, value):
+        chooser = Select(self.page.el("fonte"))
+        if chooser.first_selected_option.get_attribute("value") != value:
+            chooser.select_by_value(value)
+        self.page.settle()
+
+    def open_font(self, path):
+        self.page.load_picture(path, input_id="arquivo-fonte")
 
     def set_text(self, text="", size="1", at=(0, 0), alignment="alinhar-esquerda", wrap=False):
         page = self.page
@@ -1290,18 +1300,28 @@ class TextTest(PageTest):
                                 ways=("codigo",))
 
     def test_a_missing_character_is_refused_and_nothing_drawn(self):
+        # label, the font file opened (None: our pequena), a text it draws, one it cannot
+        cases = [("nossa fonte", None, "A", "A€A"), ("fonte BDF", "small_font", "Ai", "Aái")]
         self.page.load_picture(self.fx.busy)
-        self.set_text("A")
-        before = self.glass_rows()
-        self.set_text("A€A")
-        reason = self.cli_reason(["--text", "A€A", "--preview", self.fx.busy])
-        self.assertEqual(self.page.message(), "Não foi possível converter: %s. O código mostrado "
-                         "é o da conversão anterior." % reason, "#mensagem")
-        self.assertEqual(self.page.text_of("texto-problema"), reason, "#texto-problema")
-        self.assertEqual(self.glass_rows(), before, "#lcd after the refusal")
-        for button in ("copiar", "baixar"):
-            self.assertFalse(self.page.el(button).is_enabled(),
-                             "#%s enabled while the text cannot be drawn" % button)
+        for label, opened, drawn, refused in cases:
+            with self.subTest(case=label):
+                arguments = ["--text", refused, "--preview", self.fx.busy]
+                if opened:
+                    font = getattr(self.fx, opened)
+                    self.open_font(font)
+                    reason = self.missing_reason(font, ["--font", font] + arguments)
+                else:
+                    reason = self.cli_reason(arguments)
+                self.set_text(drawn)
+                before = self.glass_rows()
+                self.set_text(refused)
+                self.assertEqual(self.page.message(), "Não foi possível converter: %s. O código "
+                                 "mostrado é o da conversão anterior." % reason, "#mensagem")
+                self.assertEqual(self.page.text_of("texto-problema"), reason, "#texto-problema")
+                self.assertEqual(self.glass_rows(), before, "#lcd after the refusal")
+                for button in ("copiar", "baixar"):
+                    self.assertFalse(self.page.el(button).is_enabled(),
+                                     "#%s enabled while the text cannot be drawn" % button)
 
     def test_the_font_code_is_what_the_command_line_writes(self):
         for form, size, flags in (("c", "1", []), ("asm", "2", ["--size", "16"])):
@@ -1319,6 +1339,104 @@ class TextTest(PageTest):
                                     "the file #baixar-fonte saved (%s)" % name)
                 self.assertEqual(name, "fonte_pequena%s%s" % (
                     "_2x" if size == "2" else "", ".asm" if form == "asm" else ".h"))
+
+    def misc_fixed(self, name="6x13"):
+        if self.fx.misc_fixed[name] is None:
+            self.skipTest(self.fx.skipped[name + ".bdf"])
+        return self.fx.misc_fixed[name]
+
+    def missing_reason(self, font, arguments):
+        """The page's words for the characters velabrin-convert says the font file lacks."""
+        reason = self.cli_reason(arguments)
+        self.assertIn(": a fonte não tem ", reason, "velabrin-convert's refusal")
+        return "a fonte %s não tem %s" % (os.path.basename(font),
+                                          reason.split(": a fonte não tem ", 1)[1])
+
+    def test_a_bdf_font_draws_as_the_command_line_reads_it(self):
+        # label, font opened, text tool's choices, the font velabrin-convert reads, its options
+        cases = [
+            ("proporcional, duas linhas a partir de 3,2", "small_font",
+             ("Agi\niA", "1", (3, 2), "alinhar-esquerda", False), "small_font",
+             ["--text", "Agi\\niA", "--at", "3,2"]),
+            # FreeType has no other size of a bitmap font: the file drawn twice as large is.
+            ("proporcional 2×, à direita", "small_font",
+             ("gi A", "2", (0, 0), "alinhar-direita", False), "small_font_doubled",
+             ["--text", "gi A", "--align", "right"]),
+            ("misc-fixed, acentos, quebrado nos espaços", None,
+             ("Olá, mundo! Ação às 9º", "1", (0, 10), "alinhar-centro", True), None,
+             ["--text", "Olá, mundo! Ação às 9º", "--wrap", "--align", "center",
+              "--at", "0,10"]),
+        ]
+        self.page.load_picture(self.fx.busy)
+        self.page.set_options()
+        for label, opened, choices, read, flags in cases:
+            with self.subTest(case=label):
+                opened = getattr(self.fx, opened) if opened else self.misc_fixed()
+                read = getattr(self.fx, read) if read else opened
+                self.open_font(opened)
+                self.assertEqual(self.page.el("fonte").get_property("value"), "arquivo",
+                                 "#fonte after opening %s" % opened)
+                self.set_text(*choices)
+                arguments = ["--font", read] + flags
+                self.assertSameText(self.cli.run(arguments + ["--preview", self.fx.busy]),
+                                    self.glass_rows(), "#lcd drawn as rows")
+                self.check_code(self.cli.run(arguments + ["--format", "c", self.fx.busy]),
+                                ways=("codigo",))
+
+    def test_the_bdf_font_code_is_what_the_command_line_writes(self):
+        # Their names, which the tables' comment gives, hold FreeType's style words in its order.
+        for fixed in ("6x13", "6x13O"):
+            with self.subTest(case="todos os caracteres de sempre", font=fixed):
+                font = self.misc_fixed(fixed)
+                self.open_font(font)
+                self.set_text()
+                name, data = self.page.download("baixar-fonte")
+                self.assertSameText(self.cli.run(["--font", font, "--format", "c"]), data,
+                                    "the file #baixar-fonte saved (%s)" % name)
+                self.assertEqual(name, "fonte_%s.h" % fixed)
+        with self.subTest(case="faltam caracteres"):
+            self.open_font(self.fx.small_font)
+            self.page.act("#baixar-fonte", lambda: self.page.click("baixar-fonte"))
+            self.assertEqual(self.page.message(), "Não foi possível escrever a fonte: %s." %
+                             self.missing_reason(self.fx.small_font,
+                                                 ["--font", self.fx.small_font, "--format", "c"]),
+                             "#mensagem")
+
+    def test_a_file_that_is_no_bdf_font_gives_its_reason(self):
+        cases = [
+            ("texto", self.fx.text, "o arquivo não é uma fonte BDF (não começa com STARTFONT)"),
+            ("cortada antes dos glifos", self.fx.cut_font,
+             "a fonte BDF está corrompida na linha 14: o arquivo termina antes de ENDFONT"),
+            ("maior que 4 MiB", self.fx.huge_font,
+             "o arquivo tem mais de 4 MiB, muito para uma fonte de display"),
+        ]
+        self.set_text("A")
+        for label, path, reason in cases:
+            with self.subTest(case=label):
+                self.open_font(path)
+                self.assertEqual(self.page.message(), "%s: %s" % (os.path.basename(path), reason),
+                                 "#mensagem")
+                self.assertEqual(self.page.el("fonte").get_property("value"), "pequena",
+                                 "#fonte after the refusal")
+
+    def test_a_bdf_font_dropped_on_its_controls_is_named_as_plain_text(self):
+        page = self.page
+        with open(self.fx.small_font, "rb") as f:
+            data = f.read()
+        # A name the page would take for markup, were it put there as such.
+        name = '<img src="x"><b>negrito.bdf'
+        page.drop_file(data, name, "application/octet-stream", target_id="fonte")
+        self.assertEqual(page.el("fonte").get_property("value"), "arquivo", "#fonte after the drop")
+        shown = page.js("const o = document.querySelector('#fonte option[value=arquivo]');"
+                        "return [o.textContent, o.children.length];")
+        self.assertEqual(shown, [name + " (BDF)", 0], "#fonte's option for the file")
+        self.set_text("Ai")
+        self.assertTrue(page.message().startswith("Texto sobre a imagem, na fonte %s." % name),
+                        "#mensagem: %r" % page.message())
+        with self.subTest(case="o botão abre o seletor"):
+            page.watch_file_chooser("arquivo-fonte")
+            page.click("abrir-fonte")
+            self.assertTrue(page.file_chooser_opened(), "#abrir-fonte opened no file chooser")
 
 
 class NetworkTest(PageTest):

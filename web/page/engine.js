@@ -17,6 +17,8 @@ const LOOKS = Object.freeze({ lcd: 0, oled: 1, paper: 2 });
 const VIEW_PIXELS = Object.freeze({ off: 0, on: 1, gap: 2 });
 // How vb_set_text numbers the text's alignments, TextAlignment's order.
 const ALIGNMENTS = Object.freeze({ left: 0, center: 1, right: 2 });
+// vb_set_text's number for the BDF font opened, beside the engine's own fonts.
+const FILE_FONT = -1;
 // The display given by its size rather than by name, in the page's display choice.
 const SIZED_DISPLAY = -1;
 
@@ -259,9 +261,24 @@ class VelabrinEngine {
         return { ok: true, bytes, text, glass: this.view() };
     }
 
-    // The text every later conversion draws over the picture: in fonts[font], `factor` times
-    // its size, its box from (x, y) on the glass as seen, `alignment` one of ALIGNMENTS. '' when
-    // it can be drawn, else the reason, which the conversions give until the text changes.
+    // Why a BDF file of `size` bytes is not opened, or '' when it can be.
+    fontFileSizeProblem(size) {
+        return this.module._vb_font_file_size_problem(size) ? '' : this.reason();
+    }
+
+    // The BDF font that FILE_FONT draws with from now on: '' once it is taken, else why it is
+    // no BDF font (the one before stays).
+    openFontFile(name, bytes) {
+        const opened = this.withText(name, (namePointer, nameSize) =>
+            this.withBytes(bytes, (pointer, size) =>
+                this.module._vb_open_font_file(namePointer, nameSize, pointer, size)));
+        return opened ? '' : this.reason();
+    }
+
+    // The text every later conversion draws over the picture: in fonts[font] or FILE_FONT,
+    // `factor` times its size, its box from (x, y) on the glass as seen, `alignment` one of
+    // ALIGNMENTS. '' when it can be drawn, else the reason, which the conversions give until the
+    // text changes.
     setText({ text, font, factor, x, y, alignment, wrap }) {
         const set = this.withText(text, (pointer, size) => this.module._vb_set_text(
             pointer, size, font, factor, x, y, alignment, wrap ? 1 : 0));

@@ -64,6 +64,9 @@ const ui = {
     text: byId('texto'),
     textProblem: byId('texto-problema'),
     font: byId('fonte'),
+    fontZone: byId('fonte-zona'),
+    fontFile: byId('arquivo-fonte'),
+    openFont: byId('abrir-fonte'),
     fontSize: byId('tamanho-fonte'),
     textX: byId('texto-x'),
     textY: byId('texto-y'),
@@ -83,6 +86,8 @@ const GLASS_COLOURS = new Map([
 ]);
 // #display's choice of a display given by its size.
 const SIZED_CHOICE = 'tamanho';
+// #fonte's choice of the BDF file opened, beside the engine's fonts.
+const FILE_FONT_CHOICE = 'arquivo';
 
 let engine = null;
 // The display's numbers, from the engine once it runs (VelabrinEngine.layout).
@@ -114,6 +119,8 @@ const state = {
     chosenReadName: '',
     // Why the text tool's text cannot be drawn; '' while it can.
     textProblem: '',
+    // The name of the BDF font file the engine keeps, once one is opened.
+    fontFileName: null,
 };
 
 // ---- Actions, one after another -------------------------------------------------------------
@@ -449,6 +456,7 @@ function updateControls() {
     ui.readCode.disabled = engine === null;
     ui.readNameField.hidden = state.readNames === null;
     ui.font.disabled = engine === null;
+    ui.openFont.disabled = engine === null;
     ui.downloadFont.disabled = engine === null;
     ui.textProblem.textContent = state.textProblem;
     ui.text.setAttribute('aria-invalid', state.textProblem === '' ? 'false' : 'true');
@@ -489,7 +497,14 @@ function positionFrom(input) {
 }
 
 function chosenFont() {
+    if (ui.font.value === FILE_FONT_CHOICE)
+        return FILE_FONT;
     return Math.max(0, engine.fonts.findIndex(font => font.word === ui.font.value));
+}
+
+// How the page names the font chosen: the title of one of ours, the name of a file.
+function fontTitle(font) {
+    return font === FILE_FONT ? state.fontFileName : engine.fonts[font].title;
 }
 
 function textOptions() {
@@ -662,6 +677,36 @@ function showFonts() {
     ui.font.value = engine.fonts[0].word;
 }
 
+// The BDF file opened, in #fonte after our fonts under its own name, and chosen.
+function showFontFile(name) {
+    let option = Array.from(ui.font.options).find(each => each.value === FILE_FONT_CHOICE);
+    if (!option) {
+        option = document.createElement('option');
+        option.value = FILE_FONT_CHOICE;
+        ui.font.append(option);
+    }
+    // The name is the user's: text, never markup.
+    option.textContent = `${name} (BDF)`;
+    ui.font.value = FILE_FONT_CHOICE;
+}
+
+// A BDF font for the text tool: kept by the engine, which reads it again for each text, and
+// then drawn with.
+async function openFontFile(file) {
+    const name = file.name || 'fonte.bdf';
+    const bytes = await boundedFileBytes(file, name, size => engine.fontFileSizeProblem(size));
+    if (!bytes)
+        return;
+    const problem = engine.openFontFile(name, bytes);
+    if (problem) {
+        say(`${name}: ${problem}`, 'erro');
+        return;
+    }
+    state.fontFileName = name;
+    showFontFile(name);
+    textAction();
+}
+
 // ---- Pictures -------------------------------------------------------------------------------
 
 // After the current picture changed: show it, and convert it.
@@ -710,6 +755,17 @@ async function fileBytes(file, name) {
     }
 }
 
+// The same for a file the engine takes only up to a size: `sizeProblem` says from its size
+// alone, before anything is read, why it does not ('' when it does).
+async function boundedFileBytes(file, name, sizeProblem) {
+    const problem = sizeProblem(file.size);
+    if (problem) {
+        say(`${name}: ${problem}`, 'erro');
+        return null;
+    }
+    return fileBytes(file, name);
+}
+
 async function openPicture(file) {
     const name = file.name || PASTED_NAME;
     const bytes = await fileBytes(file, name);
@@ -726,8 +782,11 @@ async function openPicture(file) {
     sayPicture(pictureWords(name, read.size, prepare), pictureChanged());
 }
 
-// A file dropped on Ler código is code to read, unless it is a picture after all.
+// A file dropped on Ler código is code to read, unless it is a picture after all; one dropped on
+// the font's controls is a font.
 async function openDropped(file, where) {
+    if (where instanceof Element && ui.fontZone.contains(where))
+        return openFontFile(file);
     const forReading = where instanceof Element && where.closest('.bloco-ler') !== null;
     if (forReading) {
         let start;
@@ -826,7 +885,7 @@ function textWords() {
     if (options.text === '')
         return 'Sem texto sobre a imagem.';
     const size = options.factor > 1 ? ` ${options.factor}×` : '';
-    return `Texto sobre a imagem, na fonte ${engine.fonts[options.font].title}${size}.`;
+    return `Texto sobre a imagem, na fonte ${fontTitle(options.font)}${size}.`;
 }
 
 function textAction() {
@@ -913,7 +972,8 @@ function downloadCode() {
 function fontFileName(options) {
     const factor = Number(ui.fontSize.value) || 1;
     const size = factor > 1 ? `_${factor}x` : '';
-    return `fonte_${ui.font.value}${size}${displaySuffix()}${forms[options.form].extension}`;
+    const font = chosenFont() === FILE_FONT ? baseName(state.fontFileName) : ui.font.value;
+    return `fonte_${font}${size}${displaySuffix()}${forms[options.form].extension}`;
 }
 
 // The font's tables as velabrin-convert --font writes them, with the code's options.
@@ -1081,12 +1141,7 @@ async function readCodeNow(switched = false) {
 }
 
 async function openRawFile(file, name) {
-    const problem = engine.rawSizeProblem(file.size);
-    if (problem) {
-        say(`${name}: ${problem}`, 'erro');
-        return;
-    }
-    const bytes = await fileBytes(file, name);
+    const bytes = await boundedFileBytes(file, name, size => engine.rawSizeProblem(size));
     if (!bytes)
         return;
     ui.readText.value = binaryView(bytes);
@@ -1235,6 +1290,12 @@ function wire() {
     whenChanged([ui.text, ui.textX, ui.textY, ui.font, ui.fontSize, ...ui.alignments, ui.wrap],
                 'change', textLive);
     ui.downloadFont.addEventListener('click', () => act(downloadFont));
+    ui.openFont.addEventListener('click', () => ui.fontFile.click());
+    ui.fontFile.addEventListener('change', () => {
+        const file = chosenFile(ui.fontFile);
+        if (file)
+            act(() => openFontFile(file));
+    });
 
     // The observer's first call sizes the pictures once the page is laid out.
     if (typeof ResizeObserver === 'function')
