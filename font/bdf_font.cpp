@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velabrin {
@@ -243,7 +247,106 @@ private:
     int m_lineNumber = 0;
 };
 
+// A BDF file's properties by name, their values as written: a string without its quotes.
+std::vector<std::pair<std::string_view, std::string_view>> BdfProperties(std::string_view bdf) {
+    std::vector<std::pair<std::string_view, std::string_view>> properties;
+    bool inside = false;
+    while (!bdf.empty()) {
+        const std::size_t end = std::min(bdf.find('\n'), bdf.size());
+        std::string_view line = bdf.substr(0, end);
+        bdf.remove_prefix(std::min(end + 1, bdf.size()));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        const std::size_t keyEnd = std::min(line.find_first_of(" \t"), line.size());
+        const std::string_view key = line.substr(0, keyEnd);
+        if (key == "STARTPROPERTIES") {
+            inside = true;
+        } else if (key == "ENDPROPERTIES" || key == "STARTCHAR") {
+            break;
+        } else if (inside) {
+            std::string_view value = line.substr(keyEnd);
+            value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            properties.emplace_back(key, value);
+        }
+    }
+    return properties;
+}
+
 } // namespace
+
+std::string BdfFontTitle(std::string_view bdf, int height) {
+    std::string_view family, addStyle, weight, slant, setWidth;
+    std::optional<double> pixels, points, resolution;
+    // Whole numbers, as the format writes them; in floating point below, where no value a file
+    // gives overflows.
+    const auto number = [](std::string_view text) -> std::optional<double> {
+        long long value = 0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() ? std::optional(static_cast<double>(value)) : std::nullopt;
+    };
+    for (const auto &[key, value] : BdfProperties(bdf)) {
+        if (key == "FAMILY_NAME")
+            family = value;
+        else if (key == "ADD_STYLE_NAME")
+            addStyle = value;
+        else if (key == "WEIGHT_NAME")
+            weight = value;
+        else if (key == "SLANT")
+            slant = value;
+        else if (key == "SETWIDTH_NAME")
+            setWidth = value;
+        else if (key == "PIXEL_SIZE")
+            pixels = number(value);
+        else if (key == "POINT_SIZE")
+            points = number(value);
+        else if (key == "RESOLUTION_Y")
+            resolution = number(value);
+    }
+    const auto first = [](std::string_view word, std::string_view letters) {
+        return !word.empty() && letters.find(word.front()) != std::string_view::npos;
+    };
+    // Spaces inside the free-form parts would read as more parts.
+    const auto dashed = [](std::string_view word) {
+        std::string text(word);
+        std::replace(text.begin(), text.end(), ' ', '-');
+        return text;
+    };
+    std::vector<std::string> parts;
+    if (!addStyle.empty() && !first(addStyle, "Nn"))
+        parts.push_back(dashed(addStyle));
+    if (first(weight, "Bb"))
+        parts.emplace_back("Bold");
+    if (first(slant, "OoIi"))
+        parts.emplace_back(first(slant, "Oo") ? "Oblique" : "Italic");
+    if (!setWidth.empty() && !first(setWidth, "Nn"))
+        parts.push_back(dashed(setWidth));
+    std::string style;
+    for (const std::string &part : parts)
+        style += (style.empty() ? "" : " ") + part;
+    if (style.empty())
+        style = "Regular";
+
+    // FreeType keeps the size in 26.6 fixed point and the name gives it rounded.
+    double size = height * 64.0;
+    if (pixels) {
+        size = *pixels * 64;
+    } else if (points) {
+        size = std::round(*points * 64 * 7200 / 72270);
+        if (resolution)
+            size = std::round(size * *resolution / 72);
+    }
+    const long rounded = std::lround(std::clamp(std::floor((size + 32) / 64), -1e9, 1e9));
+
+    std::string name = TameFontName(family);
+    if (name.empty())
+        name = "fonte";
+    const std::string tameStyle = TameFontName(style);
+    if (!tameStyle.empty())
+        name += " " + tameStyle;
+    return name + " " + std::to_string(rounded);
+}
 
 std::optional<GlyphFont> ReadBdfFont(std::string_view text, const std::u32string &characters,
                                      std::string &problem) {

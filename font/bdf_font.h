@@ -21,4 +21,11 @@ constexpr int kLargestBdfGlyphSide = 1024;
 std::optional<GlyphFont> ReadBdfFont(std::string_view text, const std::u32string &characters,
                                      std::string &problem);
 
+// The name FreeType gives a BDF font, and so velabrin-convert's tables of it, for the page to
+// name the same font the same way: its family (FAMILY_NAME), its style from ADD_STYLE_NAME,
+// WEIGHT_NAME, SLANT and SETWIDTH_NAME in that order ("Regular" for none), and its pixels to the
+// em (PIXEL_SIZE, else POINT_SIZE at RESOLUTION_Y, else the cell's `height`), made fit for a
+// comment by TameFontName.
+std::string BdfFontTitle(std::string_view text, int height);
+
 } // namespace velabrin

@@ -4,6 +4,21 @@
 
 namespace velabrin {
 
+std::string TameFontName(std::string_view text) {
+    std::string tame;
+    for (const char c : text) {
+        if (tame.size() >= 64)
+            break;
+        if (c > ' ' && c < 0x7F && std::string_view("*/\\\"'`").find(c) == std::string_view::npos)
+            tame += c;
+        else if (!tame.empty() && tame.back() != ' ')
+            tame += ' ';
+    }
+    while (!tame.empty() && tame.back() == ' ')
+        tame.pop_back();
+    return tame;
+}
+
 bool IsFixedWidth(const GlyphFont &font) {
     return std::all_of(font.glyphs.begin(), font.glyphs.end(), [&](const Glyph &glyph) {
         return glyph.pixels.width() == font.glyphs.front().pixels.width();

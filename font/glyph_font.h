@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velabrin {
@@ -24,6 +25,10 @@ struct GlyphFont {
     int ascent = 0;            // rows above the baseline
     std::vector<Glyph> glyphs; // ascending by code point, each once
 };
+
+// A name from a font file, fit for a message and a comment in generated code: printable ASCII
+// without the marks that end a comment or a string, spaces folded, at most 64 characters.
+std::string TameFontName(std::string_view text);
 
 bool IsFixedWidth(const GlyphFont &font);
 int WidestGlyph(const GlyphFont &font);

@@ -44,21 +44,8 @@ std::nullopt_t Refuse(FontFileProblem &problem, FontFileFault fault, std::string
     return std::nullopt;
 }
 
-// A name from the file, fit for a message and a comment in generated code: printable ASCII
-// without the marks that end a comment or a string, spaces folded, not too long.
 std::string TameName(const char *text) {
-    std::string tame;
-    for (const char *c = text; c != nullptr && *c != '\0' && tame.size() < 64; ++c) {
-        const bool shown = *c > ' ' && *c < 0x7F &&
-                           std::string_view("*/\\\"'`").find(*c) == std::string_view::npos;
-        if (shown)
-            tame += *c;
-        else if (!tame.empty() && tame.back() != ' ')
-            tame += ' ';
-    }
-    while (!tame.empty() && tame.back() == ' ')
-        tame.pop_back();
-    return tame;
+    return TameFontName(text != nullptr ? text : "");
 }
 
 std::string FontName(FT_Face face, int size) {

@@ -523,6 +523,8 @@ TEST_P(BitmapFontProofTest, FreeTypeGivesTheFilesOwnBitmaps) {
 
     EXPECT_EQ(font->height, expected->height);
     EXPECT_EQ(font->ascent, expected->ascent);
+    // The page names a BDF font from its properties, as FreeType names it here.
+    EXPECT_EQ(BdfFontTitle(bdf, expected->height), font->name);
     ASSERT_EQ(Codes(*font), Codes(*expected));
     for (std::size_t i = 0; i < font->glyphs.size(); ++i) {
         const Glyph &glyph = font->glyphs[i];
