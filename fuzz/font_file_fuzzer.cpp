@@ -2,6 +2,7 @@
 // pixels, must give either a whole font of the characters asked for or a reason, never a crash,
 // a sanitizer report, a hang or a runaway allocation.
 
+#include "bdf_font.h"
 #include "character_set.h"
 #include "display_catalog.h"
 #include "font_file.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -82,5 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // search on into the glyphs.
     if (problem.fault == FontFileFault::MissingCharacters)
         Load(bytes, pixelSize, U" Aaã", problem);
+    // The page reads BDF files with our own reader alone, and names them from their properties.
+    const std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
+    std::string bdfProblem;
+    if (const auto font = velabrin::ReadBdfFont(text, velabrin::DefaultCharacters(), bdfProblem))
+        if (velabrin::BdfFontTitle(text, font->height).empty())
+            std::abort();
     return 0;
 }
