@@ -267,16 +267,6 @@ std::string FormatWord(const ConversionRequest &request) {
     return ChoiceOf(request.form, request.language).word;
 }
 
-std::optional<int> ParseThreshold(const std::string &text) {
-    if (text.empty() || text.size() > 3 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    if (value > 255)
-        return std::nullopt;
-    return value;
-}
-
 // The first of --help and --version wins over everything else on the line, as in most tools,
 // so that a user who asks for help gets it even beside a mistake.
 std::optional<CommandLine::Request> AskedForInformation(const std::vector<std::string> &arguments) {
@@ -568,7 +558,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
         return line;
     }
     if (!thresholds.empty()) {
-        parsed.threshold = ParseThreshold(thresholds[0]);
+        parsed.threshold = DecimalUpTo(thresholds[0], 255);
         if (!parsed.threshold) {
             line.problem = "--threshold pede um número de 0 a 255, e não \"" + thresholds[0] + "\"";
             return line;

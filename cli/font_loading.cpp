@@ -36,8 +36,7 @@ std::optional<GlyphFont> LoadBuiltinFont(const BuiltinFontChoice &choice, int si
         problem = MissingCharactersReason(choice.word, missing);
         return std::nullopt;
     }
-    const GlyphFont font = FontOfCharacters(drawn, characters);
-    return size > drawn.height ? ScaledFont(font, size / drawn.height) : font;
+    return ScaledFont(FontOfCharacters(drawn, characters), size / drawn.height);
 }
 
 } // namespace
@@ -67,8 +66,7 @@ std::optional<GlyphFont> LoadFont(const FontArguments &arguments, const std::u32
 }
 
 std::optional<std::u32string> TextCharacters(const std::u32string &text, std::string &problem) {
-    std::u32string drawn = text;
-    drawn.erase(std::remove(drawn.begin(), drawn.end(), U'\n'), drawn.end());
+    const std::u32string drawn = DrawnCharacters(text);
     if (drawn.empty()) {
         problem = "--text: o texto está vazio";
         return std::nullopt;

@@ -10,15 +10,6 @@
 namespace velabrin {
 namespace {
 
-// A number of at most `limit`, in decimal digits alone.
-std::optional<int> SmallNumber(const std::string &text, int limit) {
-    if (text.empty() || text.size() > 4 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int value = std::stoi(text);
-    return value <= limit ? std::optional<int>(value) : std::nullopt;
-}
-
 // The shell passes "\n" through quotes as two characters; a firmware writer types it so.
 std::u32string WithLineBreaks(const std::u32string &text) {
     std::u32string lines;
@@ -39,6 +30,14 @@ bool Once(const std::vector<std::string> &values, const char *option, std::strin
 }
 
 } // namespace
+
+std::optional<int> DecimalUpTo(const std::string &text, int limit) {
+    if (text.empty() || text.size() > std::to_string(limit).size() ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    return value <= limit ? std::optional<int>(value) : std::nullopt;
+}
 
 std::vector<std::string> WithFontWords(std::vector<std::string> arguments) {
     const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
@@ -75,7 +74,7 @@ std::optional<FontArguments> ChooseFont(const FontWords &words, std::string &pro
         font.font = words.fonts[0];
     }
     if (!words.sizes.empty()) {
-        const std::optional<int> size = SmallNumber(words.sizes[0], kLargestFontSize);
+        const std::optional<int> size = DecimalUpTo(words.sizes[0], kLargestFontSize);
         if (!size || *size == 0) {
             problem = "--size pede os pixels da fonte, de 1 a " + std::to_string(kLargestFontSize) +
                       ", e não \"" + words.sizes[0] + "\"";
@@ -112,9 +111,9 @@ std::optional<FontArguments> ChooseFont(const FontWords &words, std::string &pro
         const std::string &at = words.positions[0];
         const std::size_t comma = at.find(',');
         const std::optional<int> x =
-            comma == std::string::npos ? std::nullopt : SmallNumber(at.substr(0, comma), 9999);
+            comma == std::string::npos ? std::nullopt : DecimalUpTo(at.substr(0, comma), 9999);
         const std::optional<int> y =
-            comma == std::string::npos ? std::nullopt : SmallNumber(at.substr(comma + 1), 9999);
+            comma == std::string::npos ? std::nullopt : DecimalUpTo(at.substr(comma + 1), 9999);
         if (!x || !y) {
             problem = "--at pede a posição X,Y do texto em pixels (0,0 é o canto de cima à "
                       "esquerda), e não \"" +

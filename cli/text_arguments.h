@@ -29,6 +29,9 @@ struct FontWords {
     bool wrap = false;
 };
 
+// An option's number: decimal digits alone, no more of them than `limit` has, at most `limit`.
+std::optional<int> DecimalUpTo(const std::string &text, int limit);
+
 // --font may come without a value: where nothing follows it, or another option does, the
 // program's small font is meant. Gives the line with that font's word put in.
 std::vector<std::string> WithFontWords(std::vector<std::string> arguments);

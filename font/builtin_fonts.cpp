@@ -38,6 +38,8 @@ const GlyphFont *BuiltinFont(std::string_view word) {
 }
 
 GlyphFont ScaledFont(const GlyphFont &font, int factor) {
+    if (factor <= 1)
+        return font;
     GlyphFont scaled{font.name, font.height * factor, font.ascent * factor, {}};
     for (const Glyph &glyph : font.glyphs) {
         Glyph big{glyph.code, DisplayPixels(glyph.pixels.width() * factor, scaled.height)};

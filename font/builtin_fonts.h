@@ -25,7 +25,7 @@ constexpr const char *kLargeFontWord = "grande";
 const GlyphFont *BuiltinFont(std::string_view word);
 
 // The font drawn `factor` times larger, every pixel a factor × factor block: our bitmap fonts
-// have no other sizes.
+// have no other sizes. A factor of 1 (or less) is the font as it is.
 GlyphFont ScaledFont(const GlyphFont &font, int factor);
 
 } // namespace velabrin

@@ -70,6 +70,14 @@ std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text
     return missing;
 }
 
+std::u32string DrawnCharacters(std::u32string_view text) {
+    std::u32string drawn(text);
+    drawn.erase(std::remove(drawn.begin(), drawn.end(), U'\n'), drawn.end());
+    std::sort(drawn.begin(), drawn.end());
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    return drawn;
+}
+
 std::string MissingCharactersReason(std::string_view fontWord, std::u32string_view missing) {
     return "a fonte " + std::string(fontWord) + " não tem " + CharacterList(missing);
 }

@@ -27,6 +27,10 @@ struct TextPlacement {
 // Line breaks are no characters.
 std::u32string MissingCharacters(const GlyphFont &font, std::u32string_view text);
 
+// The characters `text` draws, ascending, each once, without its line breaks: what its font must
+// be read for.
+std::u32string DrawnCharacters(std::u32string_view text);
+
 // Why text with those characters is not drawn in the font --font calls `fontWord`, one line of
 // Portuguese: the front ends refuse it in the same words.
 std::string MissingCharactersReason(std::string_view fontWord, std::u32string_view missing);

@@ -19,8 +19,7 @@ QString Sentence(QString phrase) {
 } // namespace
 
 GlyphFont FontOf(const WindowText &text) {
-    const GlyphFont &font = *BuiltinFont(kBuiltinFonts.at(text.font).word);
-    return text.factor == 1 ? font : ScaledFont(font, text.factor);
+    return ScaledFont(*BuiltinFont(kBuiltinFonts.at(text.font).word), text.factor);
 }
 
 std::optional<QString> MissingCharactersProblem(const WindowText &text, const GlyphFont &font) {

@@ -444,15 +444,6 @@ std::optional<ConversionRequest> GlassRequest() {
     return request;
 }
 
-// The characters of a text, each once, ascending, without the line breaks: what a font is read
-// for.
-std::u32string CharactersDrawn(std::u32string text) {
-    text.erase(std::remove(text.begin(), text.end(), U'\n'), text.end());
-    std::sort(text.begin(), text.end());
-    text.erase(std::unique(text.begin(), text.end()), text.end());
-    return text;
-}
-
 // The BDF file's font for `characters`, `factor` times its size and named as velabrin-convert
 // names it; nothing, with the reason, for a file that breaks the format's rules or lacks one.
 std::optional<GlyphFont> FileFont(const std::u32string &characters, int factor,
@@ -473,7 +464,7 @@ std::optional<GlyphFont> FileFont(const std::u32string &characters, int factor,
         return std::nullopt;
     }
     font->name = BdfFontTitle(file->text, font->height);
-    return factor == 1 ? *font : ScaledFont(*font, factor);
+    return ScaledFont(*font, factor);
 }
 
 // The page's code controls that apply to some forms only, each asked about with the choices
@@ -1042,7 +1033,7 @@ EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int fon
     chosen.factor = factor;
     chosen.fromFile = fromFile;
     if (!fromFile)
-        chosen.font = factor == 1 ? *builtin : ScaledFont(*builtin, factor);
+        chosen.font = ScaledFont(*builtin, factor);
     if (!decoded)
         chosen.problem = "o texto não é UTF-8";
     else if (x < 0 || y < 0)
@@ -1058,7 +1049,7 @@ EMSCRIPTEN_KEEPALIVE int vb_set_text(const char *text, std::size_t size, int fon
     if (fromFile) {
         // The file is read for the text's own characters, as velabrin-convert --text reads it.
         std::optional<GlyphFont> read =
-            FileFont(CharactersDrawn(chosen.text), factor, chosen.problem);
+            FileFont(DrawnCharacters(chosen.text), factor, chosen.problem);
         if (!read)
             return Fail(chosen.problem);
         chosen.font = std::move(*read);
