@@ -330,11 +330,14 @@ const char *Name(ZlibEnd end) {
 // Faults our inflater finds with fewer bits than zlib reads before it finds them, so that zlib
 // may still be waiting for input: a preset dictionary (zlib reads its identifier first), a
 // repeat with no length before it (zlib reads the repeat count first), a code-length code with
-// no codes (zlib reads every length with it first), and a distance code that is never sent or
-// that the block left unused, which our inflater tells from its first bits.
+// no codes (zlib reads every length with it first), and a literal/length or distance code that
+// is never sent or that the block left unused, which our inflater tells from the first bits
+// that no sent code begins with (a fixed block's 286 and 287 share their first seven bits;
+// zlib reads all eight).
 bool FoundBeforeZlibWants(InflateFault fault) {
     return fault == InflateFault::PresetDictionary || fault == InflateFault::RepeatWithoutLength ||
-           fault == InflateFault::IncompleteCode || fault == InflateFault::InvalidDistanceCode;
+           fault == InflateFault::IncompleteCode || fault == InflateFault::InvalidLengthCode ||
+           fault == InflateFault::InvalidDistanceCode;
 }
 
 void Compare(const Choice &c, const Bytes &stream, const ZlibResult &z, const OurResult &ours,

@@ -101,6 +101,19 @@ def thirty_two_distance_codes():
     return zlib_stream(writer.take(), b"a")
 
 
+def fixed_code_286_cut_short():
+    """A fixed block: six 'ã' (nine bits each, so that the stream ends on a byte), then the first
+    seven bits of 286, a code never sent, and nothing more. Those seven bits begin only 286 and
+    287, so the stream is already broken; zlib reads the eighth before it says so, and waits
+    for it."""
+    writer = BitWriter().bits(1, 1).bits(1, 2)
+    for _ in range(6):
+        writer.fixed(0xE3)
+    writer.code((0xC0 + 286 - 280) >> 1, 7)
+    assert writer.count % 8 == 0
+    return b"\x78\x01" + writer.take()
+
+
 SEEDS = {
     "made_default_text": choice(MADE) + TEXT,
     "made_filtered_small_window_repeated": choice(MADE, 9, FILTERED, 9, 1, 16) + TEXT,
@@ -117,6 +130,7 @@ SEEDS = {
     "given_32_distance_codes": choice(AS_GIVEN) + thirty_two_distance_codes(),
     "given_preset_dictionary":
         choice(AS_GIVEN) + with_preset_dictionary(),
+    "given_fixed_code_286_cut_short": choice(AS_GIVEN) + fixed_code_286_cut_short(),
 }
 
 folder = pathlib.Path(__file__).resolve().parent / "inflate_corpus"
