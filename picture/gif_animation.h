@@ -1,0 +1,57 @@
+#pragma once
+
+#include "byte_source.h"
+#include "load_result.h"
+#include "picture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace velabrin {
+
+// What an animation may declare. Each is checked against what the file's blocks declare, walked
+// without decoding any pixel, before the first frame is decoded, and a file past one is refused
+// with PictureTooLarge, naming the limit.
+//
+// The frames one animation may hold: a minute at 60 frames a second, many times what any small
+// display's firmware plays.
+constexpr std::size_t kMostFrames = 3600;
+// Composing a frame costs the screen's pixels, however small the frame: the screen's area times
+// the frames is held to this, as is the frames' own areas added up (what their LZW data can make
+// the decoder write).
+constexpr std::int64_t kMostAnimationPixels = std::int64_t{400} * 1000 * 1000;
+// The screen is composed whole for scaling, with a copy kept for the frames whose disposal
+// restores what was there before: 2 × 4 bytes a pixel.
+constexpr std::int64_t kMostAnimationScreenPixels = std::int64_t{4} * 1000 * 1000;
+
+// The screen and the frames a GIF declares.
+struct AnimationScreen {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::size_t frames = 0;
+};
+
+// A frame's delay as browsers play it: the file's hundredths of a second in milliseconds, except
+// that 0 and 1 (which most writers mean as "as fast as the viewer goes") play as 100 ms.
+int PlayedDelay(int centiseconds);
+
+// Walks the file's blocks (skipping every sub-block, decoding nothing) and tells what it declares;
+// a refusal for a file past the limits above, or too damaged to walk.
+[[nodiscard]] std::optional<LoadFailure> ScanGifAnimation(ByteSource &source,
+                                                          AnimationScreen &screen);
+
+// Each frame as a viewer shows it at that moment, in order: the logical screen, starting
+// transparent (kNoPixel), with each frame drawn at its place over what the previous frames'
+// disposal left (kept; cleared to transparent, as browsers clear to "background"; or restored to
+// what was there before the frame), its transparent index leaving what is under it. Every frame is
+// the screen's size, kept as `extent` and `corner` say, as DecodePicture keeps a still picture.
+// `each` gets the frame and its PlayedDelay in milliseconds; a failure it returns stops the
+// decoding and is returned. The file is scanned first, and refused past the limits.
+using FrameConsumer = std::function<std::optional<LoadFailure>(const Picture &frame, int delayMs)>;
+[[nodiscard]] std::optional<LoadFailure> DecodeGifFrames(ByteSource &source, PictureExtent extent,
+                                                         CornerSize corner,
+                                                         const FrameConsumer &each);
+
+} // namespace velabrin
