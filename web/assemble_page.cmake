@@ -6,6 +6,11 @@ file(READ ${ENGINE} engine)
 set(scripts "")
 foreach(script IN LISTS SCRIPTS)
     file(READ ${script} text)
+    # The page travels without the scripts' comment lines and indentation, a third of their
+    # size. Both are safe to drop as long as no template literal's text spans a line break,
+    # which the scripts keep to.
+    string(REGEX REPLACE "\n[ \t]+" "\n" text "\n${text}")
+    string(REGEX REPLACE "\n//[^\n]*" "" text "${text}")
     string(APPEND scripts "${text}\n")
 endforeach()
 

@@ -3,6 +3,7 @@
 // strings through the module's memory and reads answers back from the buffers kept here; one
 // page is one user, so the engine keeps its state in one place.
 
+#include "animation_text.h"
 #include "bdf_font.h"
 #include "bitmap_loader.h"
 #include "browser_copy.h"
@@ -18,6 +19,7 @@
 #include "display_picture.h"
 #include "display_reading.h"
 #include "font_tables.h"
+#include "gif_animation.h"
 #include "glyph_font.h"
 #include "icon_decoder.h"
 #include "picture_builder.h"
@@ -138,6 +140,12 @@ struct PageFontFile {
     std::string text;
 };
 
+// A frame of an animation as the surface keeps it, and how long it stays.
+struct PageFrame {
+    Picture picture;
+    int delayMs = 0;
+};
+
 struct Engine {
     DisplayDescription display = kLph7xxxDisplay;
     Mounting mounting;
@@ -176,6 +184,19 @@ struct Engine {
     std::optional<PictureBuilder> builder;
     std::optional<PicturePreparation> preparation;
     std::vector<PixelColor> row;
+
+    // The size the last picture handed to the browser declares, 0 × 0 when it states none.
+    std::int64_t declaredWidth = 0;
+    std::int64_t declaredHeight = 0;
+    // The animation at hand, empty for a still picture; the frame on the surface; each frame's
+    // bytes for the display from the last vb_animation_convert.
+    std::vector<PageFrame> frames;
+    std::size_t shownFrame = 0;
+    std::vector<std::vector<std::uint8_t>> frameBytes;
+    // An animation arriving from the browser a frame at a time, which becomes the one at hand
+    // only once whole.
+    bool animating = false;
+    std::vector<PageFrame> arriving;
 };
 
 Engine &State() {
@@ -247,9 +268,13 @@ void SetPictureSize(std::int64_t width, std::int64_t height) {
     State().pictureHeight = height;
 }
 
-// A picture that reached the surface is shown at once, whatever converts it next.
+// A picture that reached the surface is shown at once, whatever converts it next; a still
+// picture takes the place of the animation at hand.
 int Show(Picture picture) {
-    State().surface.SetPicture(std::move(picture));
+    Engine &engine = State();
+    engine.frames.clear();
+    engine.frameBytes.clear();
+    engine.surface.SetPicture(std::move(picture));
     return 1;
 }
 
@@ -258,22 +283,34 @@ CornerSize Corner() {
     return State().surface.size();
 }
 
-// A bitmap the engine wrote itself (the start-up picture, a prepared or a decoded one), shown as
-// a file of it would be.
-int ShowBitmap(const std::uint8_t *data, std::size_t size) {
+// A bitmap the engine wrote itself (the start-up picture, a prepared or a decoded one), read as a
+// file of it would be; nothing, with the reason, when it cannot be.
+std::optional<Picture> OwnBitmap(const std::uint8_t *data, std::size_t size) {
     MemoryByteSource source(data, size);
     PictureBuilder builder(PictureExtent::SurfaceCorner, PictureKind::Bitmap, Corner());
-    if (auto failure = DecodeBitmap(source, builder))
-        return Fail(std::move(failure->reason));
-    return Show(builder.take());
+    if (auto failure = DecodeBitmap(source, builder)) {
+        Fail(std::move(failure->reason));
+        return std::nullopt;
+    }
+    return builder.take();
+}
+
+int ShowBitmap(const std::uint8_t *data, std::size_t size) {
+    std::optional<Picture> picture = OwnBitmap(data, size);
+    return picture ? Show(std::move(*picture)) : 0;
 }
 
 // What --prepare writes, which then reaches the surface through the bitmap decoder, as the
 // command line converts a prepared file.
-int ShowPrepared(const DisplayPixels &pixels) {
+std::optional<Picture> PreparedPicture(const DisplayPixels &pixels) {
     Engine &engine = State();
     engine.preparedBitmap = EncodePictureFor(engine.display, pixels);
-    return ShowBitmap(engine.preparedBitmap.data(), engine.preparedBitmap.size());
+    return OwnBitmap(engine.preparedBitmap.data(), engine.preparedBitmap.size());
+}
+
+int ShowPrepared(const DisplayPixels &pixels) {
+    std::optional<Picture> picture = PreparedPicture(pixels);
+    return picture ? Show(std::move(*picture)) : 0;
 }
 
 // The preparation's choices, for the display chosen as it is mounted.
@@ -465,6 +502,48 @@ std::optional<GlyphFont> FileFont(const std::u32string &characters, int factor,
     }
     font->name = BdfFontTitle(file->text, font->height);
     return ScaledFont(*font, factor);
+}
+
+// Why the code controls' choices cannot be converted: the core's rules in the page's words, or
+// the text tool's refusal; empty when they can.
+std::string ChoicesProblem(const ConversionRequest &request) {
+    if (auto problem = CheckRequest(request))
+        return RequestProblemText(request, *problem);
+    return TextProblem(request);
+}
+
+// The surface's picture as velabrin-convert converts it, with the text tool's text over it.
+Conversion ConvertSurface(const ConversionRequest &request) {
+    const std::optional<PictureSurface> withText = SurfaceWithText(request);
+    return Convert(request, withText ? *withText : State().surface);
+}
+
+// What the glass shows for bytes sent to the display last converted for.
+void GlassView(const std::vector<std::uint8_t> &bytes) {
+    const DisplayDescription &display = State().convertedDisplay;
+    std::optional<DisplayPixels> glass = DisplayFromBytes(display, bytes, false);
+    if (!glass)
+        glass.emplace(display.width, display.height);
+    SetView(*glass, display.mapping == PictureMapping::SkippedRow);
+}
+
+// Why an animation of `frames` frames on a screen of width × height cannot be read: the core's
+// limits, each named, checked before any frame is decoded; empty when it can. A screen of 0 × 0
+// is one the file does not declare, checked as each frame arrives.
+std::string AnimationSizeProblem(std::int64_t width, std::int64_t height, std::int64_t frames) {
+    if (frames > static_cast<std::int64_t>(kMostFrames))
+        return "a animação tem " + std::to_string(frames) + " quadros, e o Velabrin lê até " +
+               std::to_string(kMostFrames);
+    const std::int64_t screen = width * height;
+    if (screen > kMostAnimationScreenPixels)
+        return "a tela da animação tem " + std::to_string(width) + " × " + std::to_string(height) +
+               " pixels, e o Velabrin compõe quadros de até " +
+               std::to_string(kMostAnimationScreenPixels) + " pixels";
+    if (screen * frames > kMostAnimationPixels)
+        return "a animação tem " + std::to_string(frames) + " quadros de " + std::to_string(width) +
+               " × " + std::to_string(height) + " pixels, e o Velabrin compõe até " +
+               std::to_string(kMostAnimationPixels) + " pixels ao todo";
+    return {};
 }
 
 // The page's code controls that apply to some forms only, each asked about with the choices
@@ -682,6 +761,8 @@ EMSCRIPTEN_KEEPALIVE int vb_browser_copy(const std::uint8_t *data, std::size_t s
             CheckBrowserPictureSize(copy.declaredWidth, copy.declaredHeight, pictureKind))
         return Fail(std::move(failure->reason));
     State().result = std::move(copy.bytes);
+    State().declaredWidth = copy.declaredWidth;
+    State().declaredHeight = copy.declaredHeight;
     return static_cast<int>(copy.orientation);
 }
 
@@ -697,6 +778,10 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
     const PictureKind pictureKind = KindFromPage(kind);
     if (auto failure = CheckBrowserPictureSize(width, height, pictureKind))
         return Fail(std::move(failure->reason));
+    // A file that declares no screen is held to the limits by its frames' own size.
+    if (engine.animating)
+        if (std::string problem = AnimationSizeProblem(width, height, 1); !problem.empty())
+            return Fail(std::move(problem));
     PixelSink *sink = nullptr;
     if (purpose == kPreparation)
         sink = &engine.preparation.emplace(Preparing(), pictureKind);
@@ -827,12 +912,9 @@ EMSCRIPTEN_KEEPALIVE int vb_convert(int form, int base, int invert, int imageOnl
     Engine &engine = State();
     const ConversionRequest request =
         RequestOfChoices(form, base, invert, imageOnly, pageSafe, lf, Text(name, nameSize));
-    if (auto problem = CheckRequest(request))
-        return Fail(RequestProblemText(request, *problem));
-    if (std::string problem = TextProblem(request); !problem.empty())
+    if (std::string problem = ChoicesProblem(request); !problem.empty())
         return Fail(std::move(problem));
-    const std::optional<PictureSurface> withText = SurfaceWithText(request);
-    Conversion conversion = Convert(request, withText ? *withText : engine.surface);
+    Conversion conversion = ConvertSurface(request);
     engine.displayBytes = std::move(conversion.bytes);
     engine.convertedDisplay = engine.display;
     SetResult(std::move(conversion.code));
@@ -865,12 +947,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *vb_surface_rgba() {
 // What the glass shows for the last conversion, as the controller draws it (mounted as it
 // was), for vb_view_pixels: a pixel on is lit, or dark on an LCD or e-paper.
 EMSCRIPTEN_KEEPALIVE void vb_glass_view() {
-    Engine &engine = State();
-    const DisplayDescription &display = engine.convertedDisplay;
-    std::optional<DisplayPixels> glass = DisplayFromBytes(display, engine.displayBytes, false);
-    if (!glass)
-        glass.emplace(display.width, display.height);
-    SetView(*glass, display.mapping == PictureMapping::SkippedRow);
+    GlassView(State().displayBytes);
 }
 
 // The picture the last code read stands for, as the bitmap that vb_decode gave holds it: dark
@@ -1102,6 +1179,142 @@ EMSCRIPTEN_KEEPALIVE int vb_decoded_picture() {
     if (engine.decodedBitmap.empty())
         return Fail("nenhum código foi lido");
     return ShowBitmap(engine.decodedBitmap.data(), engine.decodedBitmap.size());
+}
+
+// A frame's delay as the core plays it, from the file's hundredths of a second.
+EMSCRIPTEN_KEEPALIVE int vb_played_delay(int centiseconds) {
+    return PlayedDelay(centiseconds);
+}
+
+// An animation of `frames` frames is about to arrive from the browser, each through
+// vb_pixels_begin and vb_pixels_row, then vb_animation_frame; 0 with the reason, before any frame
+// is decoded, when the screen the file declares or its frames pass the core's limits.
+EMSCRIPTEN_KEEPALIVE int vb_animation_begin(double frames) {
+    Engine &engine = State();
+    engine.animating = false;
+    engine.arriving.clear();
+    engine.builder.reset();
+    engine.preparation.reset();
+    const std::int64_t count = frames < 1 ? 0 : static_cast<std::int64_t>(std::min(frames, 1e12));
+    if (count == 0)
+        return Fail("a animação não tem quadros");
+    if (std::string problem =
+            AnimationSizeProblem(engine.declaredWidth, engine.declaredHeight, count);
+        !problem.empty())
+        return Fail(std::move(problem));
+    engine.animating = true;
+    engine.arriving.reserve(static_cast<std::size_t>(count));
+    return 1;
+}
+
+// The frame whose pixels arrived, kept with its delay in milliseconds.
+EMSCRIPTEN_KEEPALIVE int vb_animation_frame(int delayMs) {
+    Engine &engine = State();
+    std::optional<Picture> picture;
+    if (!engine.animating)
+        return Fail("nenhuma animação está chegando");
+    if (engine.builder)
+        picture = engine.builder->take();
+    else if (engine.preparation)
+        picture = PreparedPicture(engine.preparation->result());
+    else
+        Fail("nenhum quadro foi recebido");
+    engine.builder.reset();
+    engine.preparation.reset();
+    if (!picture) {
+        engine.animating = false;
+        engine.arriving.clear();
+        return 0;
+    }
+    engine.arriving.push_back(PageFrame{std::move(*picture), delayMs});
+    return 1;
+}
+
+// The animation that arrived whole becomes the one at hand, its first frame on the surface.
+EMSCRIPTEN_KEEPALIVE int vb_animation_end() {
+    Engine &engine = State();
+    const bool whole = engine.animating && !engine.arriving.empty();
+    engine.animating = false;
+    if (!whole) {
+        engine.arriving.clear();
+        return Fail("nenhum quadro foi recebido");
+    }
+    engine.frames = std::move(engine.arriving);
+    engine.arriving.clear();
+    engine.frameBytes.clear();
+    engine.shownFrame = 0;
+    engine.surface.SetPicture(engine.frames.front().picture);
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_animation_frames() {
+    return static_cast<int>(State().frames.size());
+}
+
+EMSCRIPTEN_KEEPALIVE int vb_animation_delay(int frame) {
+    const std::vector<PageFrame> &frames = State().frames;
+    return frame >= 0 && frame < static_cast<int>(frames.size())
+               ? frames[static_cast<std::size_t>(frame)].delayMs
+               : 0;
+}
+
+// The animation's frame (from 0) on the surface, which the preview shows.
+EMSCRIPTEN_KEEPALIVE int vb_animation_show(int frame) {
+    Engine &engine = State();
+    if (frame < 0 || frame >= static_cast<int>(engine.frames.size()))
+        return Fail("a animação não tem esse quadro");
+    engine.shownFrame = static_cast<std::size_t>(frame);
+    engine.surface.SetPicture(engine.frames[engine.shownFrame].picture);
+    return 1;
+}
+
+// Why the form, with image only and delta as asked, cannot write an animation for the display
+// chosen, or 1 when it can.
+EMSCRIPTEN_KEEPALIVE int vb_animation_problem(int form, int imageOnly, int delta) {
+    ConversionRequest request = RequestForDisplay(form);
+    request.imageOnly = imageOnly != 0;
+    if (auto problem = AnimationProblem(request, delta != 0))
+        return Fail(std::move(*problem));
+    return 1;
+}
+
+// The animation's code as velabrin-convert --frames writes it, every frame converted as a still
+// picture is, with the text tool's text over each; `delta` for the stream of changes.
+EMSCRIPTEN_KEEPALIVE int vb_animation_convert(int form, int base, int invert, int imageOnly,
+                                              int pageSafe, int lf, const char *name,
+                                              std::size_t nameSize, int delta) {
+    Engine &engine = State();
+    if (engine.frames.empty())
+        return Fail("não há animação para converter");
+    const ConversionRequest request =
+        RequestOfChoices(form, base, invert, imageOnly, pageSafe, lf, Text(name, nameSize));
+    if (std::string problem = ChoicesProblem(request); !problem.empty())
+        return Fail(std::move(problem));
+    if (auto problem = AnimationProblem(request, delta != 0))
+        return Fail(std::move(*problem));
+    AnimationText text(request, delta != 0);
+    std::vector<std::vector<std::uint8_t>> bytes;
+    bytes.reserve(engine.frames.size());
+    for (const PageFrame &frame : engine.frames) {
+        engine.surface.SetPicture(frame.picture);
+        Conversion conversion = ConvertSurface(request);
+        text.add(conversion.bytes, frame.delayMs);
+        bytes.push_back(std::move(conversion.bytes));
+    }
+    engine.surface.SetPicture(engine.frames[engine.shownFrame].picture);
+    engine.frameBytes = std::move(bytes);
+    engine.convertedDisplay = engine.display;
+    SetResult(text.text());
+    return 1;
+}
+
+// What the glass shows for a frame (from 0) of the last vb_animation_convert, for
+// vb_view_pixels; a blank glass before the animation is converted.
+EMSCRIPTEN_KEEPALIVE void vb_animation_glass(int frame) {
+    const Engine &engine = State();
+    GlassView(frame >= 0 && frame < static_cast<int>(engine.frameBytes.size())
+                  ? engine.frameBytes[static_cast<std::size_t>(frame)]
+                  : std::vector<std::uint8_t>());
 }
 
 } // extern "C"

@@ -352,4 +352,62 @@ class VelabrinEngine {
     decodedPicture() {
         return this.outcome(this.module._vb_decoded_picture());
     }
+
+    // A frame's delay in milliseconds as the core plays it, from the file's hundredths of a
+    // second.
+    playedDelay(centiseconds) {
+        return this.module._vb_played_delay(centiseconds);
+    }
+
+    // An animation of `frames` frames about to arrive, each as a picture's pixels through
+    // beginPixels and pixelRows, then endFrame; refused before any frame is decoded when it
+    // passes the core's limits.
+    beginAnimation(frames) {
+        return this.outcome(this.module._vb_animation_begin(frames));
+    }
+
+    endFrame(delayMs) {
+        return this.outcome(this.module._vb_animation_frame(delayMs));
+    }
+
+    // The animation that arrived whole becomes the one at hand, its first frame shown.
+    endAnimation() {
+        return this.outcome(this.module._vb_animation_end());
+    }
+
+    // The animation at hand: its frames' delays in milliseconds, none for a still picture.
+    animationDelays() {
+        return Array.from({ length: this.module._vb_animation_frames() },
+                          (_, frame) => this.module._vb_animation_delay(frame));
+    }
+
+    // The animation's frame (from 0) as the picture at hand, which surfaceRgba shows.
+    showFrame(frame) {
+        return this.outcome(this.module._vb_animation_show(frame));
+    }
+
+    // Why the form, with image only and delta as asked, cannot write an animation for the
+    // display set, or '' when it can.
+    animationProblem(form, imageOnly, delta) {
+        return this.module._vb_animation_problem(form, imageOnly ? 1 : 0, delta ? 1 : 0)
+            ? '' : this.reason();
+    }
+
+    // The animation's code, taking the options as convert does, and `delta` for the stream of
+    // changes; each frame's glass is then had from frameGlass.
+    convertAnimation({ form, decimal, invert, imageOnly, pageSafe, lf, name, delta }) {
+        const converted = this.withText(name, (pointer, size) => this.module._vb_animation_convert(
+            form, decimal ? 1 : 0, invert ? 1 : 0, imageOnly ? 1 : 0, pageSafe ? 1 : 0,
+            lf ? 1 : 0, pointer, size, delta ? 1 : 0));
+        if (!converted)
+            return { ok: false, reason: this.reason() };
+        const bytes = this.result();
+        return { ok: true, bytes, text: this.forms[form].text ? utf8Decoder.decode(bytes) : '' };
+    }
+
+    // The glass for a frame (from 0) of the last convertAnimation, as view gives it.
+    frameGlass(frame) {
+        this.module._vb_animation_glass(frame);
+        return this.view();
+    }
 }

@@ -73,6 +73,14 @@ const ui = {
     alignments: Array.from(document.querySelectorAll('input[name="alinhamento"]')),
     wrap: byId('quebrar'),
     downloadFont: byId('baixar-fonte'),
+    animation: byId('animacao'),
+    previousFrame: byId('quadro-anterior'),
+    play: byId('tocar'),
+    nextFrame: byId('quadro-seguinte'),
+    frameCounter: byId('quadro'),
+    deltaField: byId('mudancas-campo'),
+    delta: byId('mudancas'),
+    deltaReason: byId('mudancas-motivo'),
 };
 
 const STARTUP_BASE = 'imagem';
@@ -121,6 +129,11 @@ const state = {
     textProblem: '',
     // The name of the BDF font file the engine keeps, once one is opened.
     fontFileName: null,
+    // The animation at hand, null for a still picture: its frames' delays in milliseconds, the
+    // frame shown, whether it plays, its timer, and whether the code is this animation's.
+    animation: null, // { delays, frame, playing, timer, converted }
+    // This browser gives no frames, and the user has been told.
+    framesMissingSaid: false,
 };
 
 // ---- Actions, one after another -------------------------------------------------------------
@@ -317,11 +330,14 @@ function pictureWords(name, size, prepare) {
 function codeWords() {
     const code = state.code;
     const form = forms[code.form];
+    const frames = code.frames > 0
+        ? ` da animação de ${wholeNumber(code.frames)} quadros${code.delta ? ', só as mudanças' : ''}`
+        : '';
     if (!form.text)
-        return `${form.title} pronto: use Baixar ${codeFileName()}.`;
+        return `${form.title}${frames} pronto: use Baixar ${codeFileName()}.`;
     const base = code.decimal ? 'decimal' : 'hexadecimal';
-    return `Código em ${form.title} pronto: ${lineCount(code.text)}, ${base}, fim de linha ` +
-           `${code.lf ? 'LF' : 'CR LF'}.`;
+    return `Código em ${form.title}${frames} pronto: ${lineCount(code.text)}, ${base}, fim de ` +
+           `linha ${code.lf ? 'LF' : 'CR LF'}.`;
 }
 
 // What the code box shows for a form that is not text: what it is, and its bytes to look at.
@@ -358,6 +374,12 @@ function updateCodeControls() {
     applies([ui.name], ui.nameReason, problem(PAGE_CONTROLS.name, imageOnly));
     applies([ui.baseHex, ui.baseDec], ui.baseReason, problem(PAGE_CONTROLS.decimal, imageOnly));
     applies([ui.lineEnd], ui.lineEndReason, problem(PAGE_CONTROLS.lineEnds, imageOnly));
+    // The stream of changes is asked about once the form writes animations at all, whose reason
+    // #formato-motivo gives.
+    const animated = state.animation !== null &&
+                     engine.animationProblem(form, imageOnly, false) === '';
+    applies([ui.delta], ui.deltaReason, animated ? engine.animationProblem(form, imageOnly, true) : '');
+    ui.delta.disabled = !animated || ui.delta.disabled;
 }
 
 // A display given by its size takes whole numbers; anything else is a side of 0, which the
@@ -414,7 +436,8 @@ function updateDisplayControls() {
     const imageOnly = ui.imageOnly.checked;
     const refused = [];
     Array.from(ui.form.options).forEach((option, form) => {
-        const problem = engine.formProblem(form, imageOnly);
+        const problem = engine.formProblem(form, imageOnly) ||
+                        (state.animation ? engine.animationProblem(form, imageOnly, false) : '');
         option.disabled = problem !== '';
         if (problem !== '')
             refused.push(`${forms[form].title}: ${problem}.`);
@@ -450,7 +473,8 @@ function updateControls() {
     ui.download.disabled = !current;
     ui.download.textContent = haveCode ? `Baixar ${codeFileName()}` : 'Baixar arquivo';
     ui.code.classList.toggle('antigo', state.codeStale);
-    ui.downloadPrepared.disabled = !state.prepared;
+    // An animation's preparation is each frame's: no one bitmap stands for it.
+    ui.downloadPrepared.disabled = !state.prepared || state.animation !== null;
     ui.downloadBmp.disabled = state.decoded === null;
     ui.useRead.disabled = state.decoded === null;
     ui.readCode.disabled = engine === null;
@@ -460,6 +484,14 @@ function updateControls() {
     ui.downloadFont.disabled = engine === null;
     ui.textProblem.textContent = state.textProblem;
     ui.text.setAttribute('aria-invalid', state.textProblem === '' ? 'false' : 'true');
+
+    const animation = state.animation;
+    ui.animation.hidden = animation === null;
+    ui.deltaField.hidden = animation === null;
+    if (animation) {
+        ui.play.textContent = animation.playing ? 'Pausar' : 'Tocar';
+        ui.frameCounter.textContent = frameWords(animation);
+    }
 }
 
 function conversionOptions() {
@@ -473,6 +505,7 @@ function conversionOptions() {
         pageSafe: ui.pageSafe.checked && !ui.pageSafe.disabled,
         lf: ui.lineEnd.value === 'lf' && !ui.lineEnd.disabled,
         name: ui.name.disabled ? '' : ui.name.value,
+        delta: state.animation !== null && ui.delta.checked && !ui.delta.disabled,
     };
 }
 
@@ -718,18 +751,125 @@ function pictureChanged() {
 function convertNow() {
     const options = conversionOptions();
     // A display that cannot be keeps the code of the one before in sight, but only in sight.
-    const converted = state.displayProblem ? { ok: false, reason: state.displayProblem }
-                                           : engine.convert(options);
+    const animation = state.animation;
+    let converted;
+    if (state.displayProblem)
+        converted = { ok: false, reason: state.displayProblem };
+    else
+        converted = animation ? engine.convertAnimation(options) : engine.convert(options);
     if (!converted.ok) {
         state.codeStale = state.code !== null;
         return converted.reason;
     }
     state.code = { bytes: converted.bytes, text: converted.text, form: options.form,
-                   decimal: options.decimal, lf: options.lf, suffix: displaySuffix() };
+                   decimal: options.decimal, lf: options.lf, suffix: displaySuffix(),
+                   frames: animation ? animation.delays.length : 0, delta: options.delta };
     state.codeStale = false;
     ui.code.value = forms[options.form].text ? converted.text : binaryView(converted.bytes);
-    state.glass = converted.glass;
-    drawLcd();
+    if (animation) {
+        animation.converted = true;
+        showFrame();
+    } else {
+        state.glass = converted.glass;
+        drawLcd();
+    }
+    return '';
+}
+
+// ---- Animations -----------------------------------------------------------------------------
+
+// The frames' delays of the picture just read (none for a still one) as the animation at hand:
+// the same animation read again (for another display, or prepared) stays at its frame.
+function takeAnimation(delays) {
+    const before = state.animation;
+    if (before)
+        clearTimeout(before.timer);
+    if (!delays || delays.length < 2) {
+        state.animation = null;
+        return;
+    }
+    const same = before !== null && before.delays.length === delays.length;
+    state.animation = { delays, frame: same ? before.frame : 0, playing: same ? before.playing : true,
+                        timer: 0, converted: false };
+}
+
+function frameWords(animation) {
+    return `quadro ${wholeNumber(animation.frame + 1)} de ${wholeNumber(animation.delays.length)} · ` +
+           `${wholeNumber(animation.delays[animation.frame])} ms`;
+}
+
+// The frame at hand in both views: the picture, and the glass as its code draws it.
+function showFrame() {
+    const animation = state.animation;
+    engine.showFrame(animation.frame);
+    drawPreview();
+    if (animation.converted) {
+        state.glass = engine.frameGlass(animation.frame);
+        drawLcd();
+    }
+    ui.frameCounter.textContent = frameWords(animation);
+}
+
+// While it plays, the next frame comes after this one's delay.
+function schedule() {
+    const animation = state.animation;
+    if (!animation)
+        return;
+    clearTimeout(animation.timer);
+    animation.timer = animation.playing
+        ? setTimeout(() => advance(animation), animation.delays[animation.frame]) : 0;
+}
+
+// In turn with the actions, since both read the engine's one current picture; no action of its
+// own, so that a page that plays is not busy.
+function advance(animation) {
+    queue = queue.then(() => {
+        if (state.animation !== animation || !animation.playing)
+            return;
+        animation.frame = (animation.frame + 1) % animation.delays.length;
+        try {
+            showFrame();
+        } catch (error) {
+            animation.playing = false;
+            updateControls();
+            say(`Algo deu errado nesta página: ${failureWords(error)}`, 'erro');
+            return;
+        }
+        schedule();
+    });
+}
+
+// A step stops the animation at the frame it shows.
+function stepFrame(by) {
+    const animation = state.animation;
+    if (!animation)
+        return;
+    animation.playing = false;
+    schedule();
+    const count = animation.delays.length;
+    animation.frame = (animation.frame + by + count) % count;
+    showFrame();
+    say(`Animação parada no ${frameWords(animation)}.`);
+}
+
+function togglePlaying() {
+    const animation = state.animation;
+    if (!animation)
+        return;
+    animation.playing = !animation.playing;
+    schedule();
+    say(animation.playing ? 'Animação tocando.' : `Animação parada no ${frameWords(animation)}.`);
+}
+
+// What the page says after reading a picture: of an animation, its frames; once, that this
+// browser gives no frames for a picture that may have them.
+function framesWords(read) {
+    if (state.animation)
+        return ` Animação de ${wholeNumber(state.animation.delays.length)} quadros.`;
+    if (read.framesMissing && !state.framesMissingSaid) {
+        state.framesMissingSaid = true;
+        return ' Este navegador não entrega os quadros de uma animação: só o primeiro é convertido.';
+    }
     return '';
 }
 
@@ -778,8 +918,10 @@ async function openPicture(file) {
         return;
     }
     state.source = { bytes, name, size: read.size };
+    takeAnimation(read.delays);
     state.prepared = prepare !== null;
-    sayPicture(pictureWords(name, read.size, prepare), pictureChanged());
+    sayPicture(pictureWords(name, read.size, prepare) + framesWords(read), pictureChanged());
+    schedule();
 }
 
 // A file dropped on Ler código is code to read, unless it is a picture after all; one dropped on
@@ -836,7 +978,10 @@ async function changeDisplay() {
         return;
     }
     state.source.size = read.size;
-    sayPicture(`${chosen} ${pictureWords(name, read.size, prepare)}`, pictureChanged());
+    takeAnimation(read.delays);
+    sayPicture(`${chosen} ${pictureWords(name, read.size, prepare)}${framesWords(read)}`,
+               pictureChanged());
+    schedule();
 }
 
 // The controls set to a display the engine describes ({ index, width, height, run }).
@@ -871,8 +1016,10 @@ async function rereadPicture() {
         return;
     }
     state.source.size = read.size;
+    takeAnimation(read.delays);
     state.prepared = prepare !== null;
-    sayPicture(pictureWords(name, read.size, prepare), pictureChanged());
+    sayPicture(pictureWords(name, read.size, prepare) + framesWords(read), pictureChanged());
+    schedule();
 }
 
 // The text tool's choices, handed to the engine, which draws them over the picture from now on.
@@ -989,7 +1136,7 @@ function downloadFont() {
 }
 
 function downloadPrepared() {
-    if (state.prepared)
+    if (state.prepared && !state.animation)
         download(engine.preparedBitmap(),
                  `${pictureBase()}_${layout.surfaceWidth}x${layout.surfaceHeight}.bmp`, 'image/bmp');
 }
@@ -1182,6 +1329,7 @@ function useReadPicture() {
     // From now on it is the picture at hand, as if opened from imagem.bmp.
     state.source = { bytes: state.decoded.bitmap, name: 'imagem.bmp',
                      size: readPictureSize() };
+    takeAnimation(null);
     state.prepared = false;
     ui.prepare.checked = false;
     sayPicture('A imagem lida do código é agora a imagem convertida.', pictureChanged());
@@ -1284,6 +1432,11 @@ function wire() {
             download(state.decoded.bitmap, 'imagem.bmp', 'image/bmp');
     }));
     ui.useRead.addEventListener('click', () => act(useReadPicture));
+
+    ui.previousFrame.addEventListener('click', () => act(() => stepFrame(-1)));
+    ui.nextFrame.addEventListener('click', () => act(() => stepFrame(+1)));
+    ui.play.addEventListener('click', () => act(togglePlaying));
+    ui.delta.addEventListener('change', convertLive);
 
     const textLive = () => actOnce('texto', textAction);
     whenChanged([ui.text, ui.textX, ui.textY], 'input', textLive);

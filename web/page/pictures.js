@@ -190,8 +190,9 @@ class BitmapPixels {
     }
 }
 
-// The stored rows the engine keeps, a strip at a time; the engine turns them as it needs.
-async function feedBitmap(engine, bitmap, kind, purpose, orientation) {
+// The stored rows the engine keeps, a strip at a time; the engine turns them as it needs, and
+// `end` says what the picture becomes once its rows are in.
+async function feedBitmap(engine, bitmap, kind, purpose, orientation, end = () => engine.endPixels()) {
     const began = engine.beginPixels(purpose, kind, bitmap.width, bitmap.height, orientation);
     if (!began.ok)
         return began;
@@ -214,12 +215,99 @@ async function feedBitmap(engine, bitmap, kind, purpose, orientation) {
     } finally {
         pixels.close();
     }
-    return engine.endPixels();
+    return end();
+}
+
+// ---- Frames out of the browser --------------------------------------------------------------
+
+// The kinds whose files may hold several frames, by the MIME type the browser's ImageDecoder
+// takes them as. WebP has no kind of ours; its RIFF header names it.
+function animatedType(kind, bytes) {
+    if (kind === PICTURE_KINDS.gif)
+        return 'image/gif';
+    const text = (from, to) => String.fromCharCode(...bytes.subarray(from, to));
+    if (kind === PICTURE_KINDS.unknown && bytes.length >= 12 && text(0, 4) === 'RIFF' &&
+        text(8, 12) === 'WEBP')
+        return 'image/webp';
+    return null;
+}
+
+// Whether this browser hands over a picture's frames (WebCodecs' ImageDecoder, which Chromium
+// has); without it the page converts the first frame only.
+function givesFrames() {
+    return typeof ImageDecoder === 'function';
+}
+
+// The browser's decoder of a picture with several frames, its frames all known; null for a still
+// picture, or one the browser reads only whole (its still path then says why it fails).
+async function frameDecoder(bytes, kind) {
+    const type = animatedType(kind, bytes);
+    if (!type || !givesFrames())
+        return null;
+    let decoder = null;
+    try {
+        decoder = new ImageDecoder({ data: bytes, type, premultiplyAlpha: 'none',
+                                     colorSpaceConversion: 'none', preferAnimation: true });
+        await decoder.tracks.ready;
+        // The count is final only once the decoder has read the whole file.
+        await decoder.completed;
+        const track = decoder.tracks.selectedTrack;
+        if (track && track.animated && track.frameCount > 1)
+            return decoder;
+    } catch {
+        // The still path below decodes it again and says why it cannot.
+    }
+    if (decoder)
+        decoder.close();
+    return null;
+}
+
+// Every frame, composed as the browser shows it, into the engine with the core's delay: the
+// animation becomes the picture at hand only once all its frames are in. The count is held to
+// the core's limits before the first frame is decoded.
+async function feedFrames(engine, decoder, kind, purpose, orientation) {
+    const count = decoder.tracks.selectedTrack.frameCount;
+    const began = engine.beginAnimation(count);
+    if (!began.ok)
+        return began;
+    for (let frame = 0; frame < count; ++frame) {
+        let image;
+        try {
+            ({ image } = await decoder.decode({ frameIndex: frame }));
+        } catch {
+            return { ok: false, reason: `o navegador não conseguiu decodificar o quadro ${frame + 1}` };
+        }
+        // The duration is in microseconds; the file stores hundredths of a second.
+        const delay = engine.playedDelay(Math.round((image.duration || 0) / 10000));
+        let bitmap;
+        try {
+            bitmap = await createImageBitmap(image, { premultiplyAlpha: 'none',
+                                                      colorSpaceConversion: 'none' });
+        } catch {
+            bitmap = null;
+        } finally {
+            image.close();
+        }
+        if (!bitmap)
+            return { ok: false, reason: 'o navegador não conseguiu entregar os pixels da imagem' };
+        let outcome;
+        try {
+            outcome = await feedBitmap(engine, bitmap, kind, purpose, orientation,
+                                       () => engine.endFrame(delay));
+        } finally {
+            bitmap.close();
+        }
+        if (!outcome.ok)
+            return outcome;
+    }
+    return engine.endAnimation();
 }
 
 // Makes the picture in `bytes` the current one: as stored when `prepare` is null, else prepared
 // for the display with its { fill, threshold, dithering }. On failure the current picture stays;
-// `size` is the picture's own, upright when prepared.
+// `size` is the picture's own, upright when prepared. An animation's frames are each prepared
+// alike; `delays` are its frames' delays in milliseconds, and `framesMissing` says that this
+// browser gave only the first frame of a picture that may hold more.
 async function readPicture(engine, bytes, prepare) {
     const kind = engine.kind(bytes);
     if (engine.decodesItself(kind)) {
@@ -236,6 +324,20 @@ async function readPicture(engine, bytes, prepare) {
     const copy = engine.browserCopy(bytes, kind);
     if (!copy.ok)
         return { ok: false, reason: copy.reason, kind, size: null };
+    const decoder = await frameDecoder(copy.bytes, kind);
+    if (decoder) {
+        try {
+            if (prepare)
+                engine.setPrepare(prepare.fill, prepare.threshold, prepare.dithering);
+            const outcome = await feedFrames(engine, decoder, kind, purpose, copy.orientation);
+            return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null,
+                     delays: outcome.ok ? engine.animationDelays() : null };
+        } finally {
+            decoder.close();
+        }
+    }
+    // Without the browser's frames a GIF is its first frame, as the browser draws it still.
+    const framesMissing = kind === PICTURE_KINDS.gif && !givesFrames();
     const bitmap = await decodeInBrowser(copy.bytes);
     if (!bitmap)
         return { ok: false, reason: undecodableReason(engine, kind, bytes), kind, size: null };
@@ -243,7 +345,7 @@ async function readPicture(engine, bytes, prepare) {
         if (prepare)
             engine.setPrepare(prepare.fill, prepare.threshold, prepare.dithering);
         const outcome = await feedBitmap(engine, bitmap, kind, purpose, copy.orientation);
-        return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null };
+        return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null, framesMissing };
     } finally {
         bitmap.close();
     }
