@@ -1450,8 +1450,19 @@ class NetworkTest(PageTest):
         self.assertEqual(strays, [], "requests other than the page itself")
 
 
+# The animations' cases live in a file of their own, which reads this one's names: run as a
+# script, this module is __main__, and that file must find it under its own name. The class is
+# made here so that the cases share this module's browser.
+sys.modules.setdefault("web_test", sys.modules[__name__])
+from animation_test import AnimationCases  # noqa: E402
+
+
+class AnimationTest(AnimationCases, PageTest):
+    pass
+
+
 ORDER = (CodeTest, FormTest, PictureSizeTest, PngTest, LoadFailureTest, DecodeTest, PrepareTest,
-         DisplayTest, TextTest, LayoutTest, NetworkTest)
+         DisplayTest, TextTest, LayoutTest, AnimationTest, NetworkTest)
 
 
 def load_tests(loader, standard_tests, pattern):
