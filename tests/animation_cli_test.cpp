@@ -256,6 +256,21 @@ TEST_F(AnimationCliTest, DelaysComeFromTheGifOrTheLine) {
     EXPECT_EQ(frames[10].glass, stillPreview("a.bmp"));
 }
 
+// Text goes over every frame as over a still picture, on the glass as seen.
+TEST_F(AnimationCliTest, TextGoesOverEveryFrame) {
+    writeSquare("a.bmp", 0, 0);
+    writeSquare("b.bmp", 40, 20);
+    const std::vector<PreviewFrame> frames =
+        framePreview({"--text", "Olá", "--at", "30,2", "--rotate", "180", "a.bmp", "b.bmp"});
+    ASSERT_EQ(frames.size(), 2u);
+    for (const auto &[frame, picture] : {std::pair{0, "a.bmp"}, std::pair{1, "b.bmp"}}) {
+        const ProcessOutcome still =
+            convert({"--preview", "--text", "Olá", "--at", "30,2", "--rotate", "180", picture});
+        ASSERT_EQ(still.status, 0) << still.err;
+        EXPECT_EQ(frames[static_cast<std::size_t>(frame)].glass, still.out) << picture;
+    }
+}
+
 // ImageMagick composes the GIF's frames as a viewer shows them; each frame it writes, with the
 // transparent pixels on white as the conversion takes them, must convert to the glass the
 // program shows for that frame of the GIF itself.
