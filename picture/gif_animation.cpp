@@ -359,10 +359,6 @@ std::optional<LoadFailure> CheckComposedExtent(const AnimationScreen &screen, Pi
 
 } // namespace
 
-int PlayedDelay(int centiseconds) {
-    return centiseconds <= 1 ? 100 : centiseconds * 10;
-}
-
 std::optional<LoadFailure> ScanGifAnimation(ByteSource &source, AnimationScreen &screen) {
     screen = {};
     BlockWalker walker(source);

@@ -185,7 +185,8 @@ struct Engine {
     std::optional<PicturePreparation> preparation;
     std::vector<PixelColor> row;
 
-    // The size the last picture handed to the browser declares, 0 × 0 when it states none.
+    // The last picture handed to the browser, and the size it declares (0 × 0 when none).
+    PictureKind declaredKind = PictureKind::Unknown;
     std::int64_t declaredWidth = 0;
     std::int64_t declaredHeight = 0;
     // The animation at hand, empty for a still picture; the frame on the surface; each frame's
@@ -527,22 +528,26 @@ void GlassView(const std::vector<std::uint8_t> &bytes) {
     SetView(*glass, display.mapping == PictureMapping::SkippedRow);
 }
 
-// Why an animation of `frames` frames on a screen of width × height cannot be read: the core's
-// limits, each named, checked before any frame is decoded; empty when it can. A screen of 0 × 0
-// is one the file does not declare, checked as each frame arrives.
-std::string AnimationSizeProblem(std::int64_t width, std::int64_t height, std::int64_t frames) {
+// Why an animation of `frames` frames on a screen of width × height cannot be read, in the words
+// velabrin-convert --frames --prepare has for a GIF past the core's limits (the browser composes
+// every frame's whole screen, as a preparation does); empty when it can. Checked before any frame
+// is decoded; a screen of 0 × 0 is one the file does not declare, checked as each frame arrives.
+std::string AnimationSizeProblem(PictureKind kind, std::int64_t width, std::int64_t height,
+                                 std::int64_t frames) {
+    const std::string tooLarge =
+        kind == PictureKind::Gif ? "animação GIF grande demais: " : "animação grande demais: ";
+    const auto megapixels = [](std::int64_t pixels) {
+        return std::to_string(pixels / 1000000) + " megapixels";
+    };
+    const std::string screen = std::to_string(width) + " × " + std::to_string(height) + " pixels";
     if (frames > static_cast<std::int64_t>(kMostFrames))
-        return "a animação tem " + std::to_string(frames) + " quadros, e o Velabrin lê até " +
-               std::to_string(kMostFrames);
-    const std::int64_t screen = width * height;
-    if (screen > kMostAnimationScreenPixels)
-        return "a tela da animação tem " + std::to_string(width) + " × " + std::to_string(height) +
-               " pixels, e o Velabrin compõe quadros de até " +
-               std::to_string(kMostAnimationScreenPixels) + " pixels";
-    if (screen * frames > kMostAnimationPixels)
-        return "a animação tem " + std::to_string(frames) + " quadros de " + std::to_string(width) +
-               " × " + std::to_string(height) + " pixels, e o Velabrin compõe até " +
-               std::to_string(kMostAnimationPixels) + " pixels ao todo";
+        return tooLarge + "mais de " + std::to_string(kMostFrames) + " quadros";
+    if (width * height > kMostAnimationScreenPixels)
+        return tooLarge + "tela de " + screen + " (o limite é de " +
+               megapixels(kMostAnimationScreenPixels) + ")";
+    if (width * height * frames > kMostAnimationPixels)
+        return tooLarge + std::to_string(frames) + " quadros de " + screen + " (o limite é de " +
+               megapixels(kMostAnimationPixels) + " ao todo)";
     return {};
 }
 
@@ -761,6 +766,7 @@ EMSCRIPTEN_KEEPALIVE int vb_browser_copy(const std::uint8_t *data, std::size_t s
             CheckBrowserPictureSize(copy.declaredWidth, copy.declaredHeight, pictureKind))
         return Fail(std::move(failure->reason));
     State().result = std::move(copy.bytes);
+    State().declaredKind = pictureKind;
     State().declaredWidth = copy.declaredWidth;
     State().declaredHeight = copy.declaredHeight;
     return static_cast<int>(copy.orientation);
@@ -780,7 +786,8 @@ EMSCRIPTEN_KEEPALIVE int vb_pixels_begin(int purpose, int kind, int width, int h
         return Fail(std::move(failure->reason));
     // A file that declares no screen is held to the limits by its frames' own size.
     if (engine.animating)
-        if (std::string problem = AnimationSizeProblem(width, height, 1); !problem.empty())
+        if (std::string problem = AnimationSizeProblem(pictureKind, width, height, 1);
+            !problem.empty())
             return Fail(std::move(problem));
     PixelSink *sink = nullptr;
     if (purpose == kPreparation)
@@ -1198,8 +1205,8 @@ EMSCRIPTEN_KEEPALIVE int vb_animation_begin(double frames) {
     const std::int64_t count = frames < 1 ? 0 : static_cast<std::int64_t>(std::min(frames, 1e12));
     if (count == 0)
         return Fail("a animação não tem quadros");
-    if (std::string problem =
-            AnimationSizeProblem(engine.declaredWidth, engine.declaredHeight, count);
+    if (std::string problem = AnimationSizeProblem(engine.declaredKind, engine.declaredWidth,
+                                                   engine.declaredHeight, count);
         !problem.empty())
         return Fail(std::move(problem));
     engine.animating = true;

@@ -5,6 +5,7 @@ cases a test of its own, on its browser, page and command line."""
 import os
 import re
 import shutil
+import struct
 
 from web_test import LCD_ON
 
@@ -25,6 +26,15 @@ CODES = [
     ("micropython só as mudanças", {"form": "micropython", "delta": True},
      ["--format", "micropython", "--delta"]),
 ]
+
+
+def tiny_frames_gif(width, height, frames):
+    """A GIF whose screen is width × height, with `frames` black 1 × 1 frames in its corner."""
+    frame = (b"!\xf9\x04\x00\x02\x00\x00\x00" + b"," + struct.pack("<HHHHB", 0, 0, 1, 1, 0) +
+             # LZW of one pixel: clear, index 0, end, in 3-bit codes.
+             b"\x02\x02\x44\x01\x00")
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) +
+            b"\x00\x00\x00\xff\xff\xff" + frame * frames + b";")
 
 
 def preview_frames(text):
@@ -193,20 +203,18 @@ class AnimationCases:
 
     def test_past_the_limits_the_animation_is_refused_before_its_frames(self):
         fx = self.fx
-        if fx.convert is None:
-            self.skipTest("these animations are made with ImageMagick, which is not installed")
-        many = fx._magick("muitos_quadros.gif", "-size", "1x1", "xc:white", "-duplicate",
-                          "3600", "-delay", "2")
-        wide = fx._magick("tela_grande.gif", "-size", "2001x2000", "xc:white", "xc:black",
-                          "-delay", "2")
-        cases = [
-            ("3601 quadros", many, "a animação tem 3601 quadros, e o Velabrin lê até 3600"),
-            ("tela de 2001 × 2000", wide, "a tela da animação tem 2001 × 2000 pixels, e o "
-             "Velabrin compõe quadros de até 4000000 pixels"),
+        many = fx.write("muitos_quadros.gif", tiny_frames_gif(1, 1, 3601))
+        wide = fx.write("tela_grande.gif", tiny_frames_gif(2001, 2000, 2))
+        prepared = os.path.join(fx.folder, "preparada.gif")
+        # The browser composes every frame's whole screen, as a preparation does.
+        cases = [  # label, file, velabrin-convert's options that meet the same limit
+            ("3601 quadros", many, ["--frames"]),
+            ("tela de 2001 × 2000", wide, ["--frames", "--prepare", "-o", prepared]),
         ]
         self.open_paused(self.gif)
-        for label, path, reason in cases:
+        for label, path, flags in cases:
             with self.subTest(case=label):
+                _, reason = self.cli.failure(flags + [path], path)
                 self.page.load_picture(path)
                 self.assertEqual(self.page.message(), "%s: %s" % (os.path.basename(path), reason),
                                  "#mensagem")
@@ -215,18 +223,19 @@ class AnimationCases:
                                 "#quadro after the refusal")
 
     def test_a_file_name_with_markup_is_plain_text(self):
-        name = "<b>bola</b> & <i>cia</i>.gif"
+        name = "<img src=x onerror=alert(1)> & <b>bola.gif"
         path = os.path.join(self.fx.folder, name)
         shutil.copyfile(self.gif, path)
-        self.open_paused(path)
-        self.assertTrue(self.page.message().startswith(name + ": "), "#mensagem")
+        self.page.load_picture(path)
+        self.assertTrue(self.page.message().startswith(name + ": "),
+                        "#mensagem: %r" % self.page.message())
         self.assertEqual(self.page.js(
-            "return document.querySelectorAll('#mensagem *, #quadro *, #animacao b, "
-            "#animacao i').length;"), 0, "elements made from the file's name")
+            "return document.querySelectorAll('img, b').length;"), 0,
+            "elements made from the file's name")
         self.page.set_options(form="stdint")
         self.page.convert()
-        self.assertEqual(self.page.text_of("baixar"), "Baixar <b>bola</b> & <i>cia</i>.h",
-                         "#baixar")
+        self.assertEqual(self.page.text_of("baixar"),
+                         "Baixar <img src=x onerror=alert(1)> & <b>bola.h", "#baixar")
 
     def test_a_browser_without_frames_converts_the_first_and_says_so_once(self):
         once = " Este navegador não entrega os quadros de uma animação: só o primeiro é convertido."
