@@ -100,16 +100,23 @@ class AnimationCases:
             }""")
         return self.page.js("return window.velabrinTesteDecodificadores;")
 
-    def test_stepping_shows_each_frames_glass_and_delay(self):
-        frames = preview_frames(self.cli.run(["--frames", "--preview", self.gif]).decode())
-        self.assertEqual(len(frames), 10, "--preview's frames")
-        self.open_paused(self.gif)
+    def check_each_frames_glass(self, path):
+        """From the first frame on, #quadro and #lcd at each step against --frames --preview, and
+        back to the first after the last."""
+        frames = preview_frames(self.cli.run(["--frames", "--preview", path]).decode())
+        self.assertGreater(len(frames), 1, "--preview's frames")
         for (number, count, delay), glass in frames + frames[:1]:
             with self.subTest(frame=number):
                 self.assertEqual(self.page.text_of("quadro"),
                                  "quadro %d de %d · %d ms" % (number, count, delay), "#quadro")
                 self.assertSameText(glass, self.glass_rows(), "#lcd drawn as rows")
                 self.page.act("#quadro-seguinte", lambda: self.page.click("quadro-seguinte"))
+        return frames
+
+    def test_stepping_shows_each_frames_glass_and_delay(self):
+        self.open_paused(self.gif)
+        frames = self.check_each_frames_glass(self.gif)
+        self.assertEqual(len(frames), 10, "--preview's frames")
         with self.subTest(case="Anterior do primeiro quadro vai ao último"):
             self.page.act("#quadro-anterior", lambda: self.page.click("quadro-anterior"))
             self.page.act("#quadro-anterior", lambda: self.page.click("quadro-anterior"))
@@ -200,6 +207,31 @@ class AnimationCases:
                                                   self.gif]), ways=("copiar",))
         finally:
             self.page.choose_display()
+
+    def test_prepared_frames_are_each_prepared_alike(self):
+        # velabrin-convert prepares an animation into a GIF of its frames, which it then converts.
+        cases = [  # label, framing, tones, velabrin-convert's preparation
+            ("ajustar, Bayer", "ajustar", "bayer", ["--dither", "bayer"]),
+            ("preencher, limiar 128", "preencher", "limiar-fixo", ["--fill", "--threshold", "128"]),
+        ]
+        try:
+            self.page.set_checked("preparar", True)
+            for number, (label, fit, tones, flags) in enumerate(cases):
+                with self.subTest(case=label):
+                    for choice in (fit, tones):
+                        if not self.page.el(choice).is_selected():
+                            self.page.act("#" + choice, lambda: self.page.click(choice),
+                                          settle=True)
+                    self.open_paused(self.gif)
+                    prepared = os.path.join(self.fx.folder, "quadros_preparados_%d.gif" % number)
+                    self.cli.run(["--frames", "--prepare", *flags, "-o", prepared, self.gif])
+                    self.page.set_options(form="stdint")
+                    self.page.convert()
+                    self.check_code(self.cli.run(["--frames", "--format", "stdint", prepared]),
+                                    ways=("copiar",))
+                    self.check_each_frames_glass(prepared)
+        finally:
+            self.page.open()
 
     def test_past_the_limits_the_animation_is_refused_before_its_frames(self):
         fx = self.fx
