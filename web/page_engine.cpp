@@ -130,6 +130,10 @@ constexpr int kLargestFontFactor = 3;
 // vb_set_text's number for the BDF file opened rather than one of our fonts.
 constexpr int kFileFont = -1;
 
+// The page keeps every frame of an animation as the surface keeps a picture, its corner for the
+// display; past this, a large display's frames would take more memory than a page is given.
+constexpr std::int64_t kMostPageFrameBytes = std::int64_t{256} << 20;
+
 // A BDF font of every Unicode character a display could want is a few hundred KiB; the page
 // keeps the file whole and reads it again for each text, so far larger ones are refused.
 constexpr std::size_t kLargestPageFontFile = 4 * 1024 * 1024;
@@ -1209,6 +1213,19 @@ EMSCRIPTEN_KEEPALIVE int vb_animation_begin(double frames) {
                                                    engine.declaredHeight, count);
         !problem.empty())
         return Fail(std::move(problem));
+    // Each frame keeps the screen's part in the corner; a screen the file does not declare may
+    // fill the corner.
+    const CornerSize corner = Corner();
+    const std::int64_t width = engine.declaredWidth > 0
+                                   ? std::min<std::int64_t>(engine.declaredWidth, corner.width)
+                                   : corner.width;
+    const std::int64_t height = engine.declaredHeight > 0
+                                    ? std::min<std::int64_t>(engine.declaredHeight, corner.height)
+                                    : corner.height;
+    if (count * width * height * std::int64_t{sizeof(PixelColor)} > kMostPageFrameBytes)
+        return Fail("a animação não cabe na memória desta página: " + std::to_string(count) +
+                    " quadros de " + std::to_string(width) + " × " + std::to_string(height) +
+                    " pixels passam de " + std::to_string(kMostPageFrameBytes >> 20) + " MiB");
     engine.animating = true;
     engine.arriving.reserve(static_cast<std::size_t>(count));
     return 1;

@@ -254,6 +254,18 @@ class AnimationCases:
                 self.assertTrue(self.page.text_of("quadro").startswith("quadro 1 de 10"),
                                 "#quadro after the refusal")
 
+    def test_frames_that_would_not_fit_the_pages_memory_are_refused(self):
+        # Each frame keeps the display's corner of the screen: 200 of 800 × 480 pass 256 MiB.
+        path = self.fx.write("quadros_grandes.gif", tiny_frames_gif(800, 480, 200))
+        try:
+            self.page.choose_display(size=(800, 480))
+            self.page.load_picture(path)
+            self.assertEqual(self.page.message(),
+                             "quadros_grandes.gif: a animação não cabe na memória desta página: "
+                             "200 quadros de 800 × 480 pixels passam de 256 MiB", "#mensagem")
+        finally:
+            self.page.choose_display()
+
     def test_a_file_name_with_markup_is_plain_text(self):
         name = "<img src=x onerror=alert(1)> & <b>bola.gif"
         path = os.path.join(self.fx.folder, name)
