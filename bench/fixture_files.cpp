@@ -1,6 +1,7 @@
 #include "fixture_files.h"
 
 #include "bmp_writer.h"
+#include "gif_writer.h"
 
 #include <jpeglib.h>
 #include <png.h>
@@ -157,6 +158,22 @@ bool WriteOneBitBmp(const std::filesystem::path &path, int width, int height,
     fixture.palette = {kBlack, kWhite};
     fixture.pixel = [&](int x, int y) { return pixel(x, y) == kBlack ? 0u : 1u; };
     testing::WriteBytes(Partial(path), testing::MakeBmp(fixture));
+    return Finish(path, true);
+}
+
+bool WriteAnimatedGif(const std::filesystem::path &path, int width, int height, int frames,
+                      const FramePixelAt &pixel) {
+    if (std::filesystem::exists(path))
+        return true;
+    GifWriter writer(width, height);
+    for (int k = 0; k < frames; ++k) {
+        Picture frame(width, height, kWhite, PictureExtent::Whole);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                frame.setPixel(x, y, pixel(x, y, k));
+        writer.add(frame, 100);
+    }
+    testing::WriteBytes(Partial(path), writer.bytes());
     return Finish(path, true);
 }
 

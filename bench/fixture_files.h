@@ -24,6 +24,11 @@ bool WritePng(const std::filesystem::path &path, int width, int height, const Pi
 bool WriteJpeg(const std::filesystem::path &path, int width, int height, const PixelAt &pixel,
                int quality = 90);
 bool WriteOneBitBmp(const std::filesystem::path &path, int width, int height, const PixelAt &pixel);
+// An animated GIF of `frames` black-and-white frames, each a full frame with a delay of 100 ms;
+// frame k's pixel (x, y) is pixel(x, y, k).
+using FramePixelAt = std::function<PixelColor(int x, int y, int frame)>;
+bool WriteAnimatedGif(const std::filesystem::path &path, int width, int height, int frames,
+                      const FramePixelAt &pixel);
 
 // A phone's screenshot: flat panels, a gradient, lines of "text" and a photo-like corner, so
 // that it compresses as such pictures do.

@@ -23,7 +23,11 @@ WHITE = (255, 255, 255)
 
 def banks(path):
     with Image.open(path) as picture:
-        rgb = picture.convert("RGB")
+        return banks_of(picture.convert("RGB"))
+
+
+def banks_of(rgb):
+    """The six banks of an RGB picture, as velabrin-convert reads its top-left corner."""
     if rgb.width < COLUMNS or rgb.height < HEIGHT:
         # The program's surface is white wherever a small picture does not reach.
         canvas = Image.new("RGB", (max(rgb.width, COLUMNS), max(rgb.height, HEIGHT)), WHITE)

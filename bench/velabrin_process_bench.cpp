@@ -195,6 +195,9 @@ std::optional<std::vector<std::uint8_t>> HexadecimalBanks(const std::string &tex
                                                           std::string &problem) {
     std::vector<std::uint8_t> bytes;
     for (const std::string &line : Lines(text)) {
+        // A frame's delay, after its banks.
+        if (line.rfind("# ", 0) == 0)
+            continue;
         if (line.size() != 2 * kColumns ||
             line.find_first_not_of("0123456789abcdef") != std::string::npos) {
             problem = "not a line of 84 bytes: " + line.substr(0, 60);
@@ -366,6 +369,62 @@ bool ManyPictures(const std::string &convert, const fs::path &folder, int rounds
     return true;
 }
 
+// An animated GIF's frames to code, against a Pillow script doing the same frame by frame; the
+// two must first agree on every byte of every frame. Then a GIF ten times as long, whose memory
+// must stay bounded: the frames are turned into text as they come, never kept.
+bool Animation(const std::string &convert, const fs::path &folder, int rounds) {
+    const auto moving = [](int x, int y, int frame) { return DrawingPixel((x + frame) % 84, y); };
+    const fs::path shortGif = folder / "animation_100x84x48.gif";
+    const fs::path longGif = folder / "animation_1000x84x48.gif";
+    if (!WriteAnimatedGif(shortGif, 84, 48, 100, moving) ||
+        !WriteAnimatedGif(longGif, 84, 48, 1000, moving)) {
+        std::fprintf(stderr, "could not write the animations in %s\n", folder.c_str());
+        return false;
+    }
+    std::string reason;
+    const std::optional<std::string> python = PythonWithPillow(reason);
+    const std::vector<std::string> ours = {convert, "--frames", "--format", "stdint",
+                                           shortGif.string()};
+    const std::vector<std::string> ten = {convert, "--frames", "--format", "stdint",
+                                          longGif.string()};
+    if (!python) {
+        std::printf("%-44s (%s: no baseline)\n", "100-frame GIF to stdint", reason.c_str());
+    } else {
+        const std::vector<std::string> theirs = {*python, VELABRIN_PILLOW_FRAMES,
+                                                 shortGif.string()};
+        const std::string raw = (folder / "animation.bin").string();
+        const std::string printed = (folder / "animation_pillow.txt").string();
+        const std::string errors = (folder / "errors.txt").string();
+        if (RunToFiles({convert, "--frames", "--format", "raw", shortGif.string()}, raw, errors) !=
+            0) {
+            std::fprintf(stderr, "failed: velabrin-convert --frames: %s\n",
+                         FirstLine(ReadAll(errors)).c_str());
+            return false;
+        }
+        if (RunToFiles(theirs, printed, errors) != 0) {
+            std::fprintf(stderr, "failed: %s: %s\n", VELABRIN_PILLOW_FRAMES,
+                         FirstLine(ReadAll(errors)).c_str());
+            return false;
+        }
+        if (!SameRawBytes("100-frame GIF", raw, printed))
+            return false;
+        const auto measured = InTurn({ours, theirs}, rounds);
+        if (!measured)
+            return false;
+        Report("100-frame 84 x 48 GIF to stdint", (*measured)[0], "Pillow script, one process",
+               (*measured)[1], 0.1, 0, 0);
+    }
+    const auto measured = InTurn({ten, ours}, std::max(1, rounds / 10));
+    if (!measured)
+        return false;
+    // Ten times the frames cost about ten times the time; the memory is the text's and the
+    // program's, far below what the thousand pictures would take.
+    Report("1000-frame 84 x 48 GIF to stdint", (*measured)[0], "100-frame GIF", (*measured)[1], 12,
+           16, 0);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -469,6 +528,8 @@ int main(int argc, char **argv) {
         ++g_failures;
     } else {
         if (!ManyPictures(convert, pictures, std::max(1, rounds / 10)))
+            ++g_failures;
+        if (!Animation(convert, pictures, std::max(1, rounds / 10)))
             ++g_failures;
         fs::remove_all(pictures, error);
     }

@@ -1,8 +1,10 @@
 #include "convert_arguments.h"
 
+#include "animation_text.h"
 #include "display_arguments.h"
 #include "display_catalog.h"
 #include "display_tables.h"
+#include "frame_inputs.h"
 #include "table_names.h"
 
 #include <CLI/CLI.hpp>
@@ -35,6 +37,10 @@ const char *const kConvertHelp =
     "     velabrin-convert [DISPLAY] --text TEXTO [--font FONTE] [--size PIXELS] [--at X,Y]\n"
     "                        [--align left|center|right] [--wrap] [opções do código | --preview\n"
     "                        | --prepare ...] [-o ARQUIVO] [IMAGEM]\n"
+    "     velabrin-convert [DISPLAY] --frames [opções do código] [--delta] [--delay MS[,MS...]]\n"
+    "                        [-o ARQUIVO] QUADROS...\n"
+    "     velabrin-convert [DISPLAY] --frames [--preview] [--prepare ...] [--delay MS[,MS...]]\n"
+    "                        [-o ARQUIVO] QUADROS...\n"
     "     velabrin-convert --display list\n"
     "\n"
     "DISPLAY: [--display NOME | --size LxA [--bytes vertical|horizontal] [--bit-order lsb|msb]]\n"
@@ -111,7 +117,8 @@ const char *const kConvertHelp =
     "                            contraste, menos pontos soltos\n"
     "                  bayer     pontilhado ordenado, matriz 8 × 8: para animações e\n"
     "                            traços finos, onde a difusão de erro faz os pontos\n"
-    "                            andarem de um quadro para o outro\n"
+    "                            andarem de um quadro para o outro; com --frames, é o\n"
+    "                            pontilhado sem esta opção\n"
     "  --            o que vem depois é nome de arquivo, mesmo que comece com \"-\"\n"
     "  --help        mostra esta ajuda\n"
     "  --version     mostra a versão\n"
@@ -177,6 +184,36 @@ const char *const kConvertHelp =
     "                direita, entre X e a borda direita\n"
     "  --wrap        com --text, quebra as linhas nos espaços para caberem no display\n"
     "\n"
+    "Animações:\n"
+    "  --frames      os arquivos são os quadros de uma animação, num código só: todos os\n"
+    "                quadros de um GIF animado, compostos como um navegador os mostra, e\n"
+    "                uma imagem de cada outro arquivo; um nome com %d, %3d ou %03d é uma\n"
+    "                série numerada (quadro%02d.png: de quadro00.png ou de quadro01.png\n"
+    "                até o primeiro número que falta; %% é um %);\n"
+    "                no LCD, em C, animacao[N][504] e animacao_atrasos[N] em\n"
+    "                milissegundos (com --name, o NOME no lugar de animacao), e\n"
+    "                ANIMACAO_QUADROS; em Assembler, as tabelas de cada quadro e a rotina\n"
+    "                animacao, que dá o byte do quadro, do banco e da coluna pedidos, tudo\n"
+    "                --page-safe; em MicroPython, uma lista de bytearray; em raw, os\n"
+    "                quadros um depois do outro; xbm e gfx não têm animação;\n"
+    "                com --preview, cada quadro com o seu atraso; com --prepare, todos os\n"
+    "                quadros na mesma escala, com pontilhado ordenado (bayer) se --dither\n"
+    "                ou --threshold não disserem outro, num GIF animado pronto para\n"
+    "                converter com --frames;\n"
+    "                no máximo 3600 quadros; num GIF, a tela vezes os quadros e a soma das\n"
+    "                áreas dos quadros até 400 milhões de pixels cada, e com --prepare a\n"
+    "                tela até 4 milhões de pixels, medidos antes de ler os pixels\n"
+    "  --delay MS[,MS...]\n"
+    "                com --frames, quanto cada quadro fica, em milissegundos (0 a\n"
+    "                655350): um número para todos, ou um para cada, separados por\n"
+    "                vírgulas; sem esta opção, os atrasos do GIF (0 e 10 ms ficam 100, como\n"
+    "                um navegador os mostra) e 100 ms para cada outra imagem\n"
+    "  --delta       com --frames, os quadros como as mudanças de um para o outro, para\n"
+    "                um firmware que só redesenha o que muda: NOME_mudancas traz o\n"
+    "                primeiro quadro inteiro e depois um passo para cada quadro seguinte e\n"
+    "                um para a volta ao primeiro; cada passo são trechos (linha, coluna,\n"
+    "                quantos bytes, os bytes) e termina com 0xFF\n"
+    "\n"
     "Tabelas em Assembler: ADDWF PCL,F soma a coluna só ao byte baixo do contador de\n"
     "programa; o alto vem de PCLATH. Por isso uma tabela comum não pode cruzar um limite\n"
     "de 256 palavras (cada uma tem 87 no LCD) e quem a chama acerta PCLATH antes do CALL.\n"
@@ -214,6 +251,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--text", "falta o texto depois de --text"},
     {"--at", "falta a posição X,Y depois de --at"},
     {"--align", "falta left, center ou right depois de --align"},
+    {"--delay", "faltam os milissegundos depois de --delay"},
 };
 
 // CLI11 refuses a line for one of two reasons once options are only declared: a flag given a
@@ -383,6 +421,10 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
     CLI::Option *alignOption =
         app.add_option("--align", fontWords.alignments)->allow_extra_args(false);
     CLI::Option *wrapFlag = flag("--wrap", fontWords.wrap);
+    CLI::Option *framesFlag = flag("--frames", parsed.frames);
+    CLI::Option *deltaFlag = flag("--delta", parsed.delta);
+    std::vector<std::string> delays;
+    CLI::Option *delayOption = app.add_option("--delay", delays)->allow_extra_args(false);
     app.add_option("input", inputs);
 
     // Every option either applies to the task asked for or is refused: code options shape
@@ -412,6 +454,9 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
         {atOption, {textOption}, {}},
         {alignOption, {textOption}, {}},
         {wrapFlag, {textOption}, {}},
+        {framesFlag, {}, {decodeFlag}},
+        {deltaFlag, {framesFlag}, {previewFlag, prepareFlag}},
+        {delayOption, {framesFlag}, {}},
     };
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
@@ -536,6 +581,10 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
         line.problem = "--dither só pode aparecer uma vez";
         return line;
     }
+    if (delays.size() > 1) {
+        line.problem = "--delay só pode aparecer uma vez";
+        return line;
+    }
     if (requestProblem) {
         line.problem = RequestProblemText(*requestProblem, code);
         return line;
@@ -569,6 +618,21 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
         if (!dithering)
             return line;
         parsed.dithering = *dithering;
+    } else if (parsed.frames) {
+        // Error diffusion passes a change anywhere on to the pixels after it, so the still parts
+        // of an animation would crawl from frame to frame.
+        parsed.dithering = Dithering::Bayer;
+    }
+    if (!delays.empty()) {
+        std::optional<std::vector<int>> each = DelaysNamed(delays[0]);
+        if (!each) {
+            line.problem = "--delay pede milissegundos de 0 a " + std::to_string(kLongestDelay) +
+                           ", um para todos os quadros ou um para cada, separados por "
+                           "vírgulas, e não \"" +
+                           delays[0] + "\"";
+            return line;
+        }
+        parsed.delays = std::move(*each);
     }
 
     if (fontTables && prepare) {
@@ -584,7 +648,23 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
                        "\" sobra (para escrever sobre a imagem, use --text)";
         return line;
     }
-    if (parsed.font.text && inputs.size() > 1) {
+    if (fontTables && parsed.frames) {
+        line.problem = "--font sem --text escreve as tabelas da fonte; --frames é para os "
+                       "quadros de uma animação";
+        return line;
+    }
+    if (parsed.frames && inputs.empty()) {
+        line.problem = "--frames: faltam os quadros (um GIF animado, várias imagens ou um "
+                       "padrão como quadro%02d.png)";
+        return line;
+    }
+    if (parsed.frames && parsed.task == Task::Convert && !parsed.preview) {
+        if (auto problem = AnimationProblem(code, parsed.delta)) {
+            line.problem = "--frames: " + *problem;
+            return line;
+        }
+    }
+    if (parsed.font.text && inputs.size() > 1 && !parsed.frames) {
         line.problem = "--text escreve sobre uma imagem só: \"" + inputs[1] + "\" sobra";
         return line;
     }
@@ -592,7 +672,7 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
     if (!outputs.empty())
         parsed.output = outputs[0];
 
-    if (inputs.size() > 1) {
+    if (inputs.size() > 1 && !parsed.frames) {
         // Each picture names its own tables; one name for them all would repeat every symbol.
         if (!code.name.empty())
             line.problem = "--name vale para uma imagem só: com várias, as tabelas de cada uma "

@@ -32,6 +32,13 @@ struct ConvertArguments {
     // None: the start-up picture; "-": standard input. Only a conversion takes more than one.
     std::vector<std::string> inputs;
     std::optional<std::string> output; // nothing or "-": standard output
+    // --frames: the inputs are an animation's frames (every frame of a GIF, one of any other
+    // picture), converted, previewed or prepared together.
+    bool frames = false;
+    // --delta: the frames as the changes from one to the next.
+    bool delta = false;
+    // --delay: one for every frame, or one each, in milliseconds.
+    std::vector<int> delays;
     // The font and the text over the picture: a conversion, a preview and a preparation draw
     // `font.text` when it is set.
     FontArguments font;

@@ -1,5 +1,8 @@
 #include "convert_command.h"
 
+#include "animation_command.h"
+#include "command_support.h"
+
 #include "bitmap_loader.h"
 #include "character_set.h"
 #include "code_reader.h"
@@ -37,44 +40,10 @@
 namespace velabrin {
 namespace {
 
-constexpr const char *kProgram = "velabrin-convert";
-
-// One line on the error stream, whatever the names in it hold.
-void Report(std::ostream &err, const std::string &message) {
-    err << TerminalSafe(std::string(kProgram) + ": " + message) << "\n";
-}
-
-// The line that matters and where to look further; the whole help would scroll it away.
-int UsageError(std::ostream &err, const std::string &problem) {
-    Report(err, problem);
-    err << "Experimente \"" << kProgram << " --help\" para ver todas as opções.\n";
-    return kExitUsage;
-}
-
 std::optional<std::string> FirstInput(const ConvertArguments &arguments) {
     if (arguments.inputs.empty())
         return std::nullopt;
     return arguments.inputs.front();
-}
-
-std::string InputName(const std::optional<std::string> &input) {
-    return !input ? "imagem de início" : *input == "-" ? "entrada padrão" : *input;
-}
-
-// Hands the input's bytes to `decode`: the start-up picture, a file, or standard input.
-std::optional<LoadFailure> DecodeInput(const std::optional<std::string> &input, std::istream &in,
-                                       const InputDecoder &decode) {
-    if (!input) {
-        MemoryByteSource source(SamplePicture().data(), SamplePicture().size());
-        return decode(source, PictureKind::Bitmap);
-    }
-    if (*input == "-")
-        return ReadStandardInput(in, decode);
-    auto opened = InputFile::Open(std::filesystem::u8path(*input));
-    if (auto *failure = std::get_if<FileFailure>(&opened))
-        return LoadFailure{BitmapError::CannotOpen, std::move(failure->reason)};
-    FileByteSource source(std::move(std::get<InputFile>(opened)));
-    return decode(source, SniffPictureKind(source));
 }
 
 // The code text, or false with the reason.
@@ -110,34 +79,6 @@ bool ReadCodeText(const std::string &input, std::istream &in, std::string &text,
     return true;
 }
 
-// A text file given as a picture is most often code this program wrote, meant for --decode.
-std::string WhyNoPicture(const std::optional<std::string> &input, const LoadResult &loaded) {
-    if (!input || *input == "-" || loaded.error() != BitmapError::UnknownPictureKind)
-        return loaded.reason();
-    const auto read = ReadSmallFile(std::filesystem::u8path(*input), kCodeSizeLimit);
-    if (const auto *text = std::get_if<std::string>(&read); text && LooksLikeFontCode(*text))
-        return loaded.reason() + "; são as tabelas de uma fonte: para ver os glifos, use --decode "
-                                 "--preview";
-    if (const auto *text = std::get_if<std::string>(&read);
-        text && ReadCode(*text, std::nullopt, DisplayNamedInCode(*text).value_or(kLph7xxxDisplay))
-                        .problem != CodeReading::Problem::Code)
-        return loaded.reason() + "; é código do Velabrin: para ler a imagem dele, use --decode";
-    return loaded.reason();
-}
-
-// Decodes the corner of the picture that a conversion for the request's display, as mounted,
-// reads: anything kept short of it would read as dark.
-std::optional<LoadFailure> DecodeCorner(ByteSource &source, PictureKind kind,
-                                        const ConversionRequest &request,
-                                        std::optional<Picture> &picture) {
-    PictureBuilder builder(PictureExtent::SurfaceCorner, kind,
-                           ReadingCorner(request.display, request.mounting));
-    if (auto failure = DecodePicture(source, kind, builder))
-        return failure;
-    picture = builder.take();
-    return std::nullopt;
-}
-
 // The picture as the request's conversion reads it, or nothing once the reason is reported.
 std::optional<Picture> LoadInput(const ConversionRequest &request,
                                  const std::optional<std::string> &input, std::istream &in,
@@ -153,36 +94,6 @@ std::optional<Picture> LoadInput(const ConversionRequest &request,
     return picture;
 }
 
-// What a failed write to standard output says, with the system's reason when there is one.
-std::string StandardOutputFailure(int error) {
-    std::string message = "não foi possível escrever na saída padrão";
-    if (error != 0)
-        message += ": " + SystemReason(error);
-    return message;
-}
-
-int WriteStandardOutput(std::string_view data, std::ostream &out, std::ostream &err) {
-    errno = 0;
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-        Report(err, StandardOutputFailure(errno));
-        return kExitFailure;
-    }
-    return kExitSuccess;
-}
-
-int WriteResult(const ConvertArguments &arguments, std::string_view data, std::ostream &out,
-                std::ostream &err) {
-    if (!arguments.output || *arguments.output == "-")
-        return WriteStandardOutput(data, out, err);
-    if (auto failure = WriteOutputFile(std::filesystem::u8path(*arguments.output), data)) {
-        Report(err, *arguments.output + ": " + failure->reason);
-        return kExitFailure;
-    }
-    return kExitSuccess;
-}
-
 // Writing the result over a file it comes from would lose the file, so that is refused
 // before anything is read. Standard input counts too when it was redirected from the file.
 std::optional<std::string> InputUnderOutput(const ConvertArguments &arguments) {
@@ -195,10 +106,6 @@ std::optional<std::string> InputUnderOutput(const ConvertArguments &arguments) {
             return input;
     }
     return std::nullopt;
-}
-
-std::string_view BitmapText(const std::vector<std::uint8_t> &bitmap) {
-    return {reinterpret_cast<const char *>(bitmap.data()), bitmap.size()};
 }
 
 // The picture's bytes as the display takes them, to a preview of its glass or to the upright
@@ -296,26 +203,6 @@ int Decode(const ConvertArguments &arguments, std::istream &in, std::ostream &ou
         return kExitFailure;
     }
     return WriteDecoded(arguments, request.display, reading.bytes, out, err);
-}
-
-// --text drawn over the glass as seen, in its font; false once the reason is reported.
-bool DrawArgumentText(const ConvertArguments &arguments, DisplayPixels &glass, std::ostream &err) {
-    const std::u32string &text = *arguments.font.text;
-    std::string problem;
-    std::optional<GlyphFont> font;
-    if (const std::optional<std::u32string> characters = TextCharacters(text, problem))
-        font = LoadFont(arguments.font, *characters, problem);
-    if (!font) {
-        Report(err, problem);
-        return false;
-    }
-    const TextPlacement &placement = arguments.font.placement;
-    if (auto problem = PlacementProblem(*font, placement, glass.width(), glass.height())) {
-        Report(err, "--text: " + *problem);
-        return false;
-    }
-    DrawText(glass, *font, text, placement);
-    return true;
 }
 
 // A font's tables, or with --preview its glyphs.
@@ -489,6 +376,8 @@ int RunConvert(const std::vector<std::string> &arguments, std::istream &in, std:
                         "; grave o resultado em outro arquivo");
         return kExitFailure;
     }
+    if (parsed.frames)
+        return RunAnimation(parsed, in, out, err);
     switch (parsed.task) {
     case Task::Decode:
         return Decode(parsed, in, out, err);

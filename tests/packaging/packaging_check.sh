@@ -192,6 +192,7 @@ check_man_pages() {
     cp "$DATA/sample_picture.bmp" "$examples/logo.bmp"
     cp "$DATA/sample_picture.bmp" "$examples/seta.bmp"
     cp "$DATA/prepare_photo.jpg" "$examples/foto.jpg"
+    cp "$DATA/animation/dez_quadros.gif" "$examples/anima.gif"
     local line count=0
     while IFS= read -r line; do
         line=${line//\\-/-}
