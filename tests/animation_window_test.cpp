@@ -7,7 +7,7 @@
 #include "folder_paths.h"
 #include "form1.h"
 #include "gif_animation.h"
-#include "gif_writer.h"
+#include "gif_fixture.h"
 #include "input_file.h"
 #include "picture_box.h"
 #include "picture_decoding.h"
@@ -92,20 +92,23 @@ QString FrameDescription(std::size_t index, std::size_t count, int delayMs) {
     return QStringLiteral("quadro %1 de %2 · %3 ms").arg(index + 1).arg(count).arg(delayMs);
 }
 
-// A GIF the core writes, every frame white but for the columns `dark` names.
+// A GIF of black-and-white frames that cover the screen, 100 ms each: every pixel white but for
+// the columns `dark` names.
 QString WriteGif(const QString &path, int width, int height, int frames,
                  const std::function<bool(int frame, int x)> &dark) {
-    GifWriter writer(width, height);
+    testing::AnimatedGifDraft draft;
+    draft.width = width;
+    draft.height = height;
+    draft.globalTable = {{255, 255, 255}, {0, 0, 0}};
     for (int k = 0; k < frames; ++k) {
-        Picture frame(width, height, kWhite, PictureExtent::Whole);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (dark(k, x))
-                    frame.setPixel(x, y, kBlack);
-        writer.add(frame, 100);
+        testing::GifFrameDraft frame;
+        frame.width = width;
+        frame.height = height;
+        frame.delay = 10;
+        frame.index = [k, &dark](int x, int) { return std::uint8_t(dark(k, x) ? 1 : 0); };
+        draft.frames.push_back(std::move(frame));
     }
-    const std::vector<std::uint8_t> bytes = writer.bytes();
-    testing::WriteBytes(ToFilesystemPath(path), bytes);
+    testing::WriteBytes(ToFilesystemPath(path), testing::WriteAnimatedGif(draft));
     return path;
 }
 
