@@ -250,6 +250,10 @@ void AnimationWindowTest::stepsThroughTheFrames() {
     Window window;
     QVERIFY(window.form->loadPicture(kFixture));
     QCOMPARE(window.warnings, QStringList());
+    // The first frame, as the window showed an animated GIF before it could step through it.
+    const LoadResult still = LoadBitmapFile(ToFilesystemPath(kFixture));
+    QVERIFY(still);
+    QCOMPARE(window.shown(), Shown(still.picture(), request));
     QCOMPARE(window.menuEntries(), kAnimationMenu);
     const std::pair<bool, std::size_t> steps[] = {{true, 1},  {true, 2},  {false, 1},
                                                   {false, 0}, {false, 9}, {true, 0}};
