@@ -168,7 +168,8 @@ int RunAnimation(const ConvertArguments &arguments, std::istream &in, std::ostre
     const auto overwrites = [&](const std::string &name) {
         if (name == "-" || output.empty() || !IsSameFile(std::filesystem::u8path(name), output))
             return false;
-        Report(err, *arguments.output + ": é um dos quadros; grave o resultado em outro arquivo");
+        Report(err, *arguments.output +
+                        ": é uma das imagens de entrada; grave o resultado em outro arquivo");
         return true;
     };
     // False once the reason is reported; an empty reason was reported where it arose.

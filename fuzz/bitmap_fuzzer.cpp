@@ -1,11 +1,12 @@
 // libFuzzer entry point for the picture decoders (bitmaps of our own; PNG, GIF, JPEG and icons
-// through their libraries): any byte string must give either a whole picture or a reason, never
-// a crash, a sanitizer report, a hang or a runaway allocation.
+// through their libraries, and a GIF's composed frames): any byte string must give either a whole
+// picture or a reason, never a crash, a sanitizer report, a hang or a runaway allocation.
 
 #include "bitmap_loader.h"
 #include "browser_copy.h"
 #include "display_catalog.h"
 #include "display_layout.h"
+#include "gif_animation.h"
 #include "picture_decoding.h"
 #include "picture_preparation.h"
 #include "spooled_input.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,50 @@ bool SamePicture(const Picture &a, const Picture &b) {
     return true;
 }
 
+// A GIF's frames: every one the screen's size, kept as asked, as many as the scan counted when
+// the whole animation decodes; and each whole frame's corner is the corner decode's frame, as
+// far as the whole decode goes.
+void CheckGifFrames(const std::uint8_t *data, std::size_t size) {
+    velabrin::MemoryByteSource source(data, size);
+    velabrin::AnimationScreen screen;
+    const auto scanned = velabrin::ScanGifAnimation(source, screen);
+    std::vector<Picture> corners;
+    const auto failure = velabrin::DecodeGifFrames(
+        source, velabrin::PictureExtent::SurfaceCorner, velabrin::kLayoutCorner,
+        [&](const Picture &frame, int delayMs) -> std::optional<velabrin::LoadFailure> {
+            Require(!scanned, "frames come only from a file the scan lets through");
+            Require(frame.width() == screen.width && frame.height() == screen.height,
+                    "every frame is the screen's size");
+            Require(delayMs >= 20, "a frame's delay is at least 20 ms");
+            CheckPicture(frame);
+            corners.push_back(frame);
+            return std::nullopt;
+        });
+    if (failure) {
+        Require(!failure->reason.empty(), "a refused animation comes with a reason for the user");
+        return;
+    }
+    Require(corners.size() == screen.frames && screen.frames <= velabrin::kMostFrames,
+            "an animation decodes as many frames as the scan counts, within the limit");
+    if (std::int64_t{screen.width} * screen.height > kWholeFuzzPixels)
+        return;
+    std::size_t k = 0;
+    const auto whole = velabrin::DecodeGifFrames(
+        source, velabrin::PictureExtent::Whole, velabrin::kLayoutCorner,
+        [&](const Picture &frame, int) -> std::optional<velabrin::LoadFailure> {
+            CheckPicture(frame, true);
+            Require(k < corners.size() && SameCorner(corners[k], frame),
+                    "a whole frame's corner is the corner decode's frame");
+            ++k;
+            return std::nullopt;
+        });
+    // Rows below the corner are never decoded for it, so only the whole decode finds damage there.
+    if (whole)
+        Require(!whole->reason.empty(), "a refused animation comes with a reason for the user");
+    else
+        Require(k == corners.size(), "an animation decoded whole has the corner decode's frames");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -88,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CheckResult(bitmap);
     const LoadResult picture = velabrin::DecodePicture(data, size);
     CheckResult(picture);
+    if (size >= 3 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F')
+        CheckGifFrames(data, size);
 
     // Content sniffing must hand a "BM" file to the bitmap decoder. Decoding it twice also
     // catches pixels that depend on uninitialised memory rather than on the file.

@@ -13,7 +13,10 @@ namespace velabrin {
 
 // What an animation may declare. Each is checked against what the file's blocks declare, walked
 // without decoding any pixel, before the first frame is decoded, and a file past one is refused
-// with PictureTooLarge, naming the limit.
+// with PictureTooLarge, naming the limit. The frames and their summed areas bound every
+// decoding; the two that count the screen's pixels apply to the part of it composed: the whole
+// screen for PictureExtent::Whole, only the corner for SurfaceCorner (so a vast screen costs
+// nothing there).
 //
 // The frames one animation may hold: a minute at 60 frames a second, many times what any small
 // display's firmware plays.
@@ -37,8 +40,11 @@ struct AnimationScreen {
 // that 0 and 1 (which most writers mean as "as fast as the viewer goes") play as 100 ms.
 int PlayedDelay(int centiseconds);
 
-// Walks the file's blocks (skipping every sub-block, decoding nothing) and tells what it declares;
-// a refusal for a file past the limits above, or too damaged to walk.
+// Walks the file's blocks (skipping every sub-block, decoding nothing; the cost is linear in the
+// file's size) and tells what it declares; a refusal for a file past the limits that hold for
+// every extent (the frames, their summed areas), or too damaged to walk: cut short, an unknown
+// block, no frame. A file may end after its last frame without the trailer. As in the still
+// decoder, a screen of size 0 reaches as far as the first frame does.
 [[nodiscard]] std::optional<LoadFailure> ScanGifAnimation(ByteSource &source,
                                                           AnimationScreen &screen);
 
@@ -48,7 +54,12 @@ int PlayedDelay(int centiseconds);
 // what was there before the frame), its transparent index leaving what is under it. Every frame is
 // the screen's size, kept as `extent` and `corner` say, as DecodePicture keeps a still picture.
 // `each` gets the frame and its PlayedDelay in milliseconds; a failure it returns stops the
-// decoding and is returned. The file is scanned first, and refused past the limits.
+// decoding and is returned. The file is scanned first, and refused past the limits (those of the
+// screen for the extent composed). Unlike DecodePicture, which shows the first frame's uncovered
+// screen in the background colour as Qt does, the screen here starts transparent, as browsers
+// show it. An index past the frame's colour table draws black. A failure in any frame (damaged
+// LZW data found only in decoding it) refuses the whole animation: the frames `each` got before
+// it are to be dropped.
 using FrameConsumer = std::function<std::optional<LoadFailure>(const Picture &frame, int delayMs)>;
 [[nodiscard]] std::optional<LoadFailure> DecodeGifFrames(ByteSource &source, PictureExtent extent,
                                                          CornerSize corner,

@@ -1,5 +1,6 @@
 #include "gif_decoder.h"
 
+#include "gif_reading.h"
 #include "picture_limits.h"
 
 #include <gif_lib.h>
@@ -13,177 +14,15 @@
 namespace velabrin {
 namespace {
 
-// The rows of an interlaced frame come in four passes: every eighth row from row 0, every eighth
-// from row 4, every fourth from row 2, then the odd rows. These are counted over the frame's
-// declared height; Qt's reader counts them over the part inside the screen, and misplaces the
-// rows of frames of 3 or 4 rows, so it shows those two kinds of frame scrambled.
-struct InterlacePass {
-    std::int32_t first;
-    std::int32_t step;
-};
-constexpr std::array<InterlacePass, 4> kInterlacePasses{{{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
-
-// No encoder spends more than 18 bits on a pixel: a clear code before every pixel, both 9 bits
-// wide, is the most an undamaged stream of 8-bit indices can take. giflib resets its 4096-entry
-// table on every clear code, so a hostile stream of nothing but clear codes costs about a second a
-// megabyte; allowing the image data this much per pixel asked for, with room for giflib reading a
-// sub-block ahead, keeps the work proportional to the pixels the frame declares.
-constexpr std::uint64_t kMostDataBytesPerPixel = 3;
-constexpr std::uint64_t kDataSlack = 4096;
-
-LoadFailure Damaged(const std::string &what) {
-    return {BitmapError::CannotDecode, "imagem GIF danificada: " + what};
-}
-
-// giflib's error codes in the user's words; its own strings are English.
-const char *DecodeErrorPhrase(int error) {
-    struct Phrase {
-        int error;
-        const char *phrase;
-    };
-    static constexpr Phrase kPhrases[] = {
-        {D_GIF_ERR_OPEN_FAILED, "o arquivo não pôde ser aberto"},
-        // giflib also gives this code for an LZW code size above 8; failures of our own reads
-        // are told apart before this table is consulted.
-        {D_GIF_ERR_READ_FAILED, "tamanho de código LZW maior que 8 bits"},
-        {D_GIF_ERR_NOT_GIF_FILE, "falta a assinatura \"GIF\" no início"},
-        {D_GIF_ERR_NO_SCRN_DSCR, "descritor de tela inválido"},
-        {D_GIF_ERR_NO_IMAG_DSCR, "descritor de imagem inválido"},
-        {D_GIF_ERR_NO_COLOR_MAP, "falta a paleta de cores"},
-        {D_GIF_ERR_WRONG_RECORD, "bloco de tipo desconhecido entre os blocos do arquivo"},
-        {D_GIF_ERR_DATA_TOO_BIG, "mais pixels do que a imagem declara"},
-        {D_GIF_ERR_CLOSE_FAILED, "o arquivo não pôde ser fechado"},
-        {D_GIF_ERR_NOT_READABLE, "o arquivo não está aberto para leitura"},
-        {D_GIF_ERR_IMAGE_DEFECT, "código LZW inválido nos dados da imagem"},
-        {D_GIF_ERR_EOF_TOO_SOON, "os dados LZW terminam antes do fim da imagem"},
-    };
-    for (const Phrase &phrase : kPhrases)
-        if (phrase.error == error)
-            return phrase.phrase;
-    return nullptr;
-}
-
-LoadFailure LibraryFailure(int error) {
-    // Not a fault of the file, so not said to be one.
-    if (error == D_GIF_ERR_NOT_ENOUGH_MEM)
-        return {BitmapError::CannotDecode, "memória insuficiente para ler a imagem GIF"};
-    if (const char *phrase = DecodeErrorPhrase(error))
-        return Damaged(phrase);
-    return Damaged("erro desconhecido da biblioteca GIF (código " + std::to_string(error) + ")");
-}
-
-// Hands giflib the source's bytes front to back, and remembers why a read failed, which giflib's
-// own error code does not tell: the file ended, the device failed, or the image data ran past
-// what its pixels can need.
-class GifInput {
-public:
-    explicit GifInput(ByteSource &source) : m_source(source) {}
-
-    static int Read(GifFileType *gif, GifByteType *destination, int count) {
-        return static_cast<GifInput *>(gif->UserData)->read(destination, count);
-    }
-
-    // From here on giflib reads the frame's LZW data: sub-blocks, each a length byte and as many
-    // bytes after it, up to an empty one.
-    void startImageData() {
-        m_inImageData = true;
-        m_dataAllowance = kDataSlack;
-    }
-    void allowPixels(std::int64_t pixels) {
-        m_dataAllowance += kMostDataBytesPerPixel * static_cast<std::uint64_t>(pixels);
-    }
-
-    bool ranOut() const { return m_ranOut; }
-    bool readFailed() const { return m_readFailed; }
-    bool dataEnded() const { return m_dataEnded; }
-    bool tooMuchData() const { return m_tooMuchData; }
-
-private:
-    int read(GifByteType *destination, int count) {
-        if (count <= 0)
-            return 0;
-        const auto wanted = static_cast<std::size_t>(count);
-        if (m_inImageData) {
-            m_dataBytes += wanted;
-            if (m_dataBytes > m_dataAllowance) {
-                m_tooMuchData = true;
-                return 0;
-            }
-        }
-        const bool lengthByte = m_inImageData && m_blockLeft == 0 && count == 1;
-        const std::uint64_t size = m_source.size();
-        if (m_offset > size || wanted > size - m_offset) {
-            m_ranOut = true;
-            // A file cut after its last pixel, before the data's closing empty sub-block, has lost
-            // nothing: giflib reads that block only to pass it. Reading the end as that block
-            // closes the data there; pixels still missing then fail as data cut short.
-            if (lengthByte) {
-                destination[0] = 0;
-                m_dataEnded = true;
-                return 1;
-            }
-            return 0;
-        }
-        if (!m_source.read(m_offset, destination, wanted)) {
-            m_readFailed = true;
-            return 0;
-        }
-        m_offset += wanted;
-        if (lengthByte) {
-            m_blockLeft = destination[0];
-            m_dataEnded = m_blockLeft == 0;
-        } else if (m_inImageData) {
-            m_blockLeft = std::max(0, m_blockLeft - count);
-        }
-        return count;
-    }
-
-    ByteSource &m_source;
-    std::uint64_t m_offset = 0;
-    bool m_ranOut = false;
-    bool m_readFailed = false;
-    bool m_inImageData = false;
-    int m_blockLeft = 0;
-    bool m_dataEnded = false;
-    std::uint64_t m_dataBytes = 0;
-    std::uint64_t m_dataAllowance = 0;
-    bool m_tooMuchData = false;
-};
-
-struct GifCloser {
-    void operator()(GifFileType *gif) const { DGifCloseFile(gif, nullptr); }
-};
-using GifHandle = std::unique_ptr<GifFileType, GifCloser>;
-
-LoadFailure ReadFailure() {
-    return {BitmapError::CannotRead, "não foi possível ler o arquivo"};
-}
-
-// Why giflib stopped before the first frame's pixels.
-LoadFailure FailureBeforeImageData(const GifInput &input, int error) {
-    if (input.readFailed())
-        return ReadFailure();
-    if (input.ranOut())
-        return {BitmapError::PixelDataTruncated, "o arquivo GIF termina antes dos dados da imagem"};
-    return LibraryFailure(error);
-}
-
-// Why giflib stopped inside the frame's pixels, screen row `row` not yet complete.
-LoadFailure FailureInRow(const GifInput &input, int error, std::int64_t row, int pass) {
-    if (input.readFailed())
-        return ReadFailure();
-    if (input.tooMuchData())
-        return Damaged("os dados comprimidos passam de " + std::to_string(kMostDataBytesPerPixel) +
-                       " bytes por pixel, muito mais do que os pixels da imagem precisam");
-    if (input.ranOut() || input.dataEnded() || error == D_GIF_ERR_EOF_TOO_SOON) {
-        std::string reason =
-            "os dados da imagem GIF terminam antes da linha " + std::to_string(row);
-        if (pass > 0)
-            reason += " (na passagem " + std::to_string(pass) + " de 4 do entrelaçamento)";
-        return {BitmapError::PixelDataTruncated, std::move(reason)};
-    }
-    return LibraryFailure(error);
-}
+using gif_reading::Damaged;
+using gif_reading::FailureBeforeImageData;
+using gif_reading::FailureInRow;
+using gif_reading::GifHandle;
+using gif_reading::GifInput;
+using gif_reading::InterlacePass;
+using gif_reading::kInterlacePasses;
+using gif_reading::LibraryFailure;
+using gif_reading::ReadFailure;
 
 // Reads the records up to the first image descriptor. Only a graphic control extension matters
 // there, for the transparent index; as in Qt's reader, the last one before the image counts.
