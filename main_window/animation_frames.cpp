@@ -21,10 +21,11 @@ std::optional<LoadFailure> ReadAnimationFrames(const std::filesystem::path &path
     if (SniffPictureKind(source) != PictureKind::Gif)
         return std::nullopt;
 
-    // The walk decodes nothing, so a still GIF costs only its first frame, as before.
+    // The walk decodes nothing, so a still GIF costs only its first frame, as before. A file it
+    // refuses may still show its first frame, whose decoder stops there.
     AnimationScreen screen;
     if (auto failure = ScanGifAnimation(source, screen))
-        return failure->error == BitmapError::PictureTooLarge ? failure : std::nullopt;
+        return failure;
     if (screen.frames < 2)
         return std::nullopt;
 

@@ -16,10 +16,10 @@ struct AnimationFrame {
 };
 
 // Every frame of the animated GIF at `path`, composed, each keeping `corner`. `frames` is left
-// empty for a picture the window shows as a still one: any other kind, a GIF of a single frame,
-// or one too damaged to walk (its first frame's decoder has the last word on it). A refusal names
-// why an animation cannot be stepped through: past the core's limits, or a frame that does not
-// decode.
+// empty for a picture the window shows as a still one: any other kind, or a GIF of a single
+// frame. A refusal names why a GIF's frames cannot be stepped through: past the core's limits, or
+// damaged after its first frame. A file that cannot be opened gives no refusal here: the still
+// picture's loader tells why.
 [[nodiscard]] std::optional<LoadFailure> ReadAnimationFrames(const std::filesystem::path &path,
                                                              CornerSize corner,
                                                              std::vector<AnimationFrame> &frames);

@@ -212,7 +212,8 @@ private slots:
     void anotherPictureStartsAtItsFirstFrame();
     void stillPicturesHaveNoFrames_data();
     void stillPicturesHaveNoFrames();
-    void tooLongAnimationShowsItsFirstFrame();
+    void refusedAnimationShowsItsFirstFrame_data();
+    void refusedAnimationShowsItsFirstFrame();
     void largerDisplayKeepsTheFrameShown();
 
 private:
@@ -354,16 +355,42 @@ void AnimationWindowTest::stillPicturesHaveNoFrames() {
     QCOMPARE(window.warnings, QStringList());
 }
 
-// Past the core's limits the animation is refused, its first frame shown as any GIF's.
-void AnimationWindowTest::tooLongAnimationShowsItsFirstFrame() {
-    const QString path = WriteGif(m_pictures.filePath(QStringLiteral("longa.gif")), 2, 1,
-                                  int(kMostFrames) + 1, [](int, int x) { return x == 0; });
-    auto opened = InputFile::Open(ToFilesystemPath(path));
-    FileByteSource source(std::move(std::get<InputFile>(opened)));
+void AnimationWindowTest::refusedAnimationShowsItsFirstFrame_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    testing::AnimatedGifDraft draft;
+    draft.width = 2;
+    draft.globalTable = {{255, 255, 255}, {0, 0, 0}};
+    testing::GifFrameDraft frame;
+    frame.width = 2;
+    frame.index = [](int x, int) { return std::uint8_t(x == 0 ? 1 : 0); };
+    draft.frames.assign(kMostFrames + 1, frame);
+    const std::vector<std::uint8_t> tooLong = testing::WriteAnimatedGif(draft);
+    QTest::newRow("more frames than the most")
+        << QByteArray(reinterpret_cast<const char *>(tooLong.data()), qsizetype(tooLong.size()))
+        << int(BitmapError::PictureTooLarge);
+    // Cut in its second frame: the first is whole.
+    draft.frames.resize(1);
+    const std::size_t firstFrameEnd = testing::WriteAnimatedGif(draft).size() - 1;
+    QTest::newRow("cut in its second frame")
+        << QByteArray(reinterpret_cast<const char *>(tooLong.data()), qsizetype(firstFrameEnd + 12))
+        << int(BitmapError::PixelDataTruncated);
+}
+
+// An animation the core refuses shows its first frame, as any GIF's, and says why it goes no
+// further.
+void AnimationWindowTest::refusedAnimationShowsItsFirstFrame() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    const QString path = m_pictures.filePath(QStringLiteral("recusada.gif"));
+    testing::WriteBytes(ToFilesystemPath(path),
+                        std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    MemoryByteSource source(reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                            std::size_t(bytes.size()));
     AnimationScreen screen;
     const auto refusal = ScanGifAnimation(source, screen);
     QVERIFY(refusal);
-    QCOMPARE(refusal->error, BitmapError::PictureTooLarge);
+    QCOMPARE(int(refusal->error), error);
 
     Window window;
     QVERIFY(window.form->loadPicture(path));
