@@ -5,6 +5,9 @@
 #include "input_file.h"
 #include "picture_kind.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -28,6 +31,16 @@ std::optional<LoadFailure> ReadAnimationFrames(const std::filesystem::path &path
         return failure;
     if (screen.frames < 2)
         return std::nullopt;
+    // The frames stay in memory to be stepped through, four bytes a pixel of their corners.
+    const std::int64_t kept = std::int64_t{std::min(corner.width, screen.width)} *
+                              std::min(corner.height, screen.height) * 4 *
+                              static_cast<std::int64_t>(screen.frames);
+    if (kept > kMostAnimationWindowBytes)
+        return LoadFailure{BitmapError::PictureTooLarge,
+                           "os " + std::to_string(screen.frames) + " quadros passam dos " +
+                               std::to_string(kMostAnimationWindowBytes / (1024 * 1024)) +
+                               " MiB que a janela guarda de uma animação; velabrin-convert "
+                               "--frames converte todos"};
 
     std::vector<AnimationFrame> decoded;
     decoded.reserve(screen.frames);

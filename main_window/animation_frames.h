@@ -3,6 +3,7 @@
 #include "load_result.h"
 #include "picture.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -14,6 +15,10 @@ struct AnimationFrame {
     Picture picture;
     int delayMs = 0;
 };
+
+// What the window keeps of an animation's frames: every frame of the LCD's corner at the core's
+// most frames, a few hundred of a large display's.
+constexpr std::int64_t kMostAnimationWindowBytes = std::int64_t{64} * 1024 * 1024;
 
 // Every frame of the animated GIF at `path`, composed, each keeping `corner`. `frames` is left
 // empty for a picture the window shows as a still one: any other kind, or a GIF of a single

@@ -1,3 +1,4 @@
+#include "animation_frames.h"
 #include "bmp_writer.h"
 #include "builtin_fonts.h"
 #include "conversion_request.h"
@@ -215,6 +216,7 @@ private slots:
     void refusedAnimationShowsItsFirstFrame_data();
     void refusedAnimationShowsItsFirstFrame();
     void largerDisplayKeepsTheFrameShown();
+    void keptFramesAreBounded();
 
 private:
     QTemporaryDir m_pictures;
@@ -423,4 +425,23 @@ void AnimationWindowTest::largerDisplayKeepsTheFrameShown() {
 }
 
 QTEST_MAIN(AnimationWindowTest)
+// The window keeps every frame's corner: the LCD's for the most frames an animation may have,
+// but a long animation of a large display's corner is refused before any frame is decoded.
+void AnimationWindowTest::keptFramesAreBounded() {
+    testing::AnimatedGifDraft draft;
+    draft.width = 200;
+    draft.height = 200;
+    draft.globalTable = {{255, 255, 255}, {0, 0, 0}};
+    draft.frames.resize(500);
+    const std::filesystem::path path = ToFilesystemPath(m_pictures.filePath("longa.gif"));
+    testing::WriteBytes(path, testing::WriteAnimatedGif(draft));
+    std::vector<AnimationFrame> frames;
+    QVERIFY(!ReadAnimationFrames(path, CornerSize{84, 49}, frames));
+    QCOMPARE(frames.size(), std::size_t{500});
+    const auto refusal = ReadAnimationFrames(path, CornerSize{200, 200}, frames);
+    QVERIFY(refusal);
+    QCOMPARE(int(refusal->error), int(BitmapError::PictureTooLarge));
+    QVERIFY(frames.empty());
+}
+
 #include "animation_window_test.moc"
