@@ -200,13 +200,17 @@ define run_pic_demo
 	        echo "o LCD simulado está em $(FIRMWARE_DIR)/$(1).lcd.txt"; exit 1; }
 endef
 
-# velabrin-convert --frames's code and preview of ANIMATION in $(1): $(2) in form $(3), and
-# animacao.preview.txt.
+# What the simulated LCD must show of ANIMATION, written again on every run.
+ANIMATION_PREVIEWS := $(FIRMWARE_DIR)/animacao.preview.txt $(AVR_FIRMWARE_DIR)/animacao.preview.txt
+.PHONY: $(ANIMATION_PREVIEWS)
+
+$(ANIMATION_PREVIEWS):
+	mkdir -p $(@D)
+	$(FIRMWARE_BIN)/velabrin-convert --frames --preview -o $@ -- "$$FIRMWARE_ANIMATION"
+
+# velabrin-convert --frames's code of ANIMATION: $(1) in form $(2).
 define convert_animation
-	mkdir -p $(1)
-	$(FIRMWARE_BIN)/velabrin-convert --frames $(3) $(ANIMATION_DELTA) -o $(1)/$(2) \
-	    -- "$$FIRMWARE_ANIMATION"
-	$(FIRMWARE_BIN)/velabrin-convert --frames --preview -o $(1)/animacao.preview.txt \
+	$(FIRMWARE_BIN)/velabrin-convert --frames $(2) $(ANIMATION_DELTA) -o $(1) \
 	    -- "$$FIRMWARE_ANIMATION"
 endef
 
@@ -218,8 +222,8 @@ firmware-deps: deps
 ifdef ANIMATION
 # gpsim stops at the second frame of the second loop; the cycle limit, from the delays, stops a
 # firmware that lost its way.
-firmware: firmware-deps build
-	$(call convert_animation,$(FIRMWARE_DIR),animacao.inc,--asm)
+firmware: firmware-deps build $(FIRMWARE_DIR)/animacao.preview.txt
+	$(call convert_animation,$(FIRMWARE_DIR)/animacao.inc,--asm)
 	gpasm -q -I $(FIRMWARE_DIR) $(if $(DELTA),-D MUDANCAS) -o $(FIRMWARE_DIR)/animacao.hex \
 	    firmware/animacao.asm
 	@cd $(FIRMWARE_DIR) && rm -f pinos.log && \
@@ -300,8 +304,8 @@ define show_avr_run
 endef
 
 ifdef ANIMATION
-firmware-avr: firmware-deps build
-	$(call convert_animation,$(AVR_FIRMWARE_DIR),animacao.h,--format arduino)
+firmware-avr: firmware-deps build $(AVR_FIRMWARE_DIR)/animacao.preview.txt
+	$(call convert_animation,$(AVR_FIRMWARE_DIR)/animacao.h,--format arduino)
 	avr-gcc $(AVR_CFLAGS) $(if $(DELTA),-DMUDANCAS) -I $(AVR_FIRMWARE_DIR) \
 	    -o $(AVR_FIRMWARE_DIR)/animacao.elf firmware/avr/animacao.c
 	avr-objcopy -O ihex -j .text -j .data $(AVR_FIRMWARE_DIR)/animacao.elf \
