@@ -153,6 +153,12 @@ package: package-deps web build
 # With TEXT, the demo writes that text in our small font instead (texto.hex), and the LCD must
 # show what --text's --preview shows; "\n" in it starts a line, and OPTIONS are not used:
 #     make firmware TEXT="Olá, ação!\n1º lugar"
+#
+# With ANIMATION, firmware/animacao.asm plays that animation's frames (--frames: a GIF's, or a
+# picture's, or 'quadro%02d.png' numbered ones) in a loop on a PIC16F877A (animacao.hex), with
+# DELTA=1 as a stream of changes; the simulated LCD must show every frame as --frames --preview
+# shows it, each for its delay, and loop back to the first:
+#     make firmware ANIMATION=anim.gif DELTA=1
 PICTURE ?=
 OPTIONS ?=
 FIRMWARE_DIR := $(abspath $(BUILD_DIR))/firmware
@@ -164,6 +170,11 @@ FIRMWARE_PICTURE = $(if $(PICTURE),-- "$(PICTURE)")
 FIRMWARE_TEXT := $(value TEXT)
 export FIRMWARE_TEXT
 unexport TEXT
+# ANIMATION, a path, the same way: spaces, quotes or "$(…)" in it stay part of the name.
+FIRMWARE_ANIMATION := $(value ANIMATION)
+export FIRMWARE_ANIMATION
+unexport ANIMATION
+ANIMATION_DELTA := $(if $(DELTA),--delta)
 AVR_FIRMWARE_DIR := $(FIRMWARE_DIR)/avr
 # The text's bytes for each demo, written again on every run: TEXT may differ from the last.
 FIRMWARE_TEXT_SOURCES := $(FIRMWARE_DIR)/texto.inc $(AVR_FIRMWARE_DIR)/texto.h
@@ -189,12 +200,48 @@ define run_pic_demo
 	        echo "o LCD simulado está em $(FIRMWARE_DIR)/$(1).lcd.txt"; exit 1; }
 endef
 
+# What the simulated LCD must show of ANIMATION, written again on every run.
+ANIMATION_PREVIEWS := $(FIRMWARE_DIR)/animacao.preview.txt $(AVR_FIRMWARE_DIR)/animacao.preview.txt
+.PHONY: $(ANIMATION_PREVIEWS)
+
+$(ANIMATION_PREVIEWS):
+	mkdir -p $(@D)
+	$(FIRMWARE_BIN)/velabrin-convert --frames --preview -o $@ -- "$$FIRMWARE_ANIMATION"
+
+# velabrin-convert --frames's code of ANIMATION: $(1) in form $(2).
+define convert_animation
+	$(FIRMWARE_BIN)/velabrin-convert --frames $(2) $(ANIMATION_DELTA) -o $(1) \
+	    -- "$$FIRMWARE_ANIMATION"
+endef
+
 .PHONY: firmware firmware-avr firmware-avr-oled firmware-deps
 
 firmware-deps: deps
 	$(call install_missing,$(FIRMWARE_PACKAGES))
 
-ifdef TEXT
+ifdef ANIMATION
+# gpsim stops at the second frame of the second loop; the cycle limit, from the delays, stops a
+# firmware that lost its way.
+firmware: firmware-deps build $(FIRMWARE_DIR)/animacao.preview.txt
+	$(call convert_animation,$(FIRMWARE_DIR)/animacao.inc,--asm)
+	gpasm -q -I $(FIRMWARE_DIR) $(if $(DELTA),-D MUDANCAS) -o $(FIRMWARE_DIR)/animacao.hex \
+	    firmware/animacao.asm
+	@cd $(FIRMWARE_DIR) && rm -f pinos.log && \
+	    limit=$$($(FIRMWARE_BIN)/velabrin-lcd-trace --limite animacao.preview.txt) && \
+	    printf 'break c %s, "animacao: limite de ciclos"\nload i %s\n' "$$limit" \
+	        "$(CURDIR)/firmware/simulacao_animacao.stc" > animacao.stc && \
+	    gpsim -i -S disable -s animacao.cod -I animacao.stc > animacao.gpsim.txt && \
+	    mv pinos.log animacao.pinos.log && \
+	    $(FIRMWARE_BIN)/velabrin-lcd-trace --quadros animacao.preview.txt animacao.pinos.log \
+	        > animacao.lcd.txt || { \
+	        echo "No gpsim, animacao.hex não mostrou cada quadro de velabrin-convert --frames"; \
+	        echo "--preview pelo tempo dele; o LCD a cada fim de quadro está em"; \
+	        echo "$(FIRMWARE_DIR)/animacao.lcd.txt"; exit 1; }
+	@echo
+	@echo "No PIC16F877A simulado pelo gpsim, o programa mostrou cada quadro pelo tempo dele e"
+	@echo "voltou ao primeiro (o LCD a cada fim de quadro: $(FIRMWARE_DIR)/animacao.lcd.txt)."
+	@echo "Grave no PIC: $(FIRMWARE_DIR)/animacao.hex"
+else ifdef TEXT
 firmware: firmware-deps build $(FIRMWARE_DIR)/texto.inc
 	$(FIRMWARE_BIN)/velabrin-convert --font pequena --asm --page-safe -o $(FIRMWARE_DIR)/fonte.inc
 	$(FIRMWARE_BIN)/velabrin-convert --text="$$FIRMWARE_TEXT" --preview \
@@ -234,7 +281,9 @@ endif
 #     make firmware-avr PICTURE=foto.bmp OPTIONS=--invert
 # It then runs on simavr's simulated ATmega328P, and the LCD there must show what --preview shows.
 # TEXT as for make firmware: texto.elf and texto.hex write it with our small font's tables
-# (fonte.h, written by --font --format arduino).
+# (fonte.h, written by --font --format arduino). ANIMATION (and DELTA=1) as for make firmware:
+# firmware/avr/animacao.c plays its frames (animacao.h, written by --frames --format arduino) in
+# animacao.elf and animacao.hex.
 AVR_CFLAGS := -mmcu=atmega328p -std=c99 -Os -Wall -Wextra -pedantic -Werror -DF_CPU=8000000UL
 
 # Runs $(1).elf on the simulated ATmega328P (velabrin-avr-lcd $(2)), fails unless the display
@@ -254,7 +303,25 @@ define show_avr_run
 	@echo "Grave no ATmega328P: $(AVR_FIRMWARE_DIR)/$(1).hex"
 endef
 
-ifdef TEXT
+ifdef ANIMATION
+firmware-avr: firmware-deps build $(AVR_FIRMWARE_DIR)/animacao.preview.txt
+	$(call convert_animation,$(AVR_FIRMWARE_DIR)/animacao.h,--format arduino)
+	avr-gcc $(AVR_CFLAGS) $(if $(DELTA),-DMUDANCAS) -I $(AVR_FIRMWARE_DIR) \
+	    -o $(AVR_FIRMWARE_DIR)/animacao.elf firmware/avr/animacao.c
+	avr-objcopy -O ihex -j .text -j .data $(AVR_FIRMWARE_DIR)/animacao.elf \
+	    $(AVR_FIRMWARE_DIR)/animacao.hex
+	@cd $(AVR_FIRMWARE_DIR) && \
+	    $(FIRMWARE_BIN)/velabrin-avr-lcd --quadros animacao.preview.txt animacao.elf \
+	        > animacao.lcd.txt || { \
+	        echo "No simavr, animacao.elf não mostrou cada quadro de velabrin-convert --frames"; \
+	        echo "--preview pelo tempo dele; o LCD a cada fim de quadro está em"; \
+	        echo "$(AVR_FIRMWARE_DIR)/animacao.lcd.txt"; exit 1; }
+	@echo
+	@echo "No ATmega328P simulado pelo simavr, o programa mostrou cada quadro pelo tempo dele e"
+	@echo "voltou ao primeiro (o LCD a cada fim de quadro: $(AVR_FIRMWARE_DIR)/animacao.lcd.txt)."
+	@avr-size $(AVR_FIRMWARE_DIR)/animacao.elf
+	@echo "Grave no ATmega328P: $(AVR_FIRMWARE_DIR)/animacao.hex"
+else ifdef TEXT
 firmware-avr: firmware-deps build $(AVR_FIRMWARE_DIR)/texto.h
 	$(FIRMWARE_BIN)/velabrin-convert --font pequena --format arduino -o $(AVR_FIRMWARE_DIR)/fonte.h
 	$(FIRMWARE_BIN)/velabrin-convert --text="$$FIRMWARE_TEXT" --preview \

@@ -47,6 +47,11 @@ constexpr const char *kAnimationName = "animacao";
 // one-byte place for a run (see DeltaStream).
 [[nodiscard]] std::optional<std::string> AnimationProblem(const ConversionRequest &request,
                                                           bool delta);
+// The same once the frames are known: in assembler, "quadro" reaches 256 frames, and a delay is
+// two bytes (65535 ms at most).
+[[nodiscard]] std::optional<std::string> AnimationProblem(const ConversionRequest &request,
+                                                          bool delta, std::size_t frames,
+                                                          int longestDelayMs);
 
 // Built a frame at a time, keeping only the text and, with delta, the first and the previous
 // frame's bytes: a thousand frames cost their text, not their pictures.
@@ -58,7 +63,11 @@ public:
     // One frame: its bytes for the display, exactly DisplayByteCount of them, and its delay.
     void add(const std::vector<std::uint8_t> &displayBytes, int delayMs);
 
-    // The whole code (raw: the bytes), once every frame is added; at least one frame.
+    // AnimationProblem for the frames added so far.
+    [[nodiscard]] std::optional<std::string> problem() const;
+
+    // The whole code (raw: the bytes), once every frame is added; at least one frame, and no
+    // problem().
     std::string text() const;
 
 private:
@@ -67,6 +76,8 @@ private:
     std::size_t m_frames = 0;
     std::vector<int> m_delays;
     std::string m_text;                   // every frame's values, or the stream's, so far
+    std::vector<std::string> m_banks;     // the tables in C: each bank's frames so far
+    std::size_t m_streamBytes = 0;        // delta: the stream's length so far
     std::vector<std::uint8_t> m_first;    // delta: where the loop returns to
     std::vector<std::uint8_t> m_previous; // delta: what the next frame changes
 };

@@ -211,13 +211,13 @@ void AppendNumber(std::string &text, std::uint32_t value, NumberBase base, int h
     text.append(at, end);
 }
 
-namespace {
-
-// The values `per` to a line, indented, a comma after each but the last.
 void AppendValues(std::string &text, const std::vector<std::uint8_t> &values, std::size_t per,
-                  NumberBase base) {
+                  NumberBase base, std::string_view indent) {
     for (std::size_t i = 0; i < values.size(); ++i) {
-        text += i % per == 0 ? "    " : " ";
+        if (i % per == 0)
+            text += indent;
+        else
+            text += ' ';
         AppendNumber(text, values[i], base);
         if (i + 1 < values.size())
             text += ',';
@@ -226,13 +226,14 @@ void AppendValues(std::string &text, const std::vector<std::uint8_t> &values, st
     }
 }
 
-// A line of a page's bytes each: each page starts a line of its own.
 std::size_t ValuesPerLine(const DisplayDescription &display) {
     for (const int per : {16, 12, 8})
         if (display.width % per == 0)
             return static_cast<std::size_t>(per);
     return 12;
 }
+
+namespace {
 
 std::string Pixels(const DisplayDescription &display) {
     return std::to_string(display.width) + " × " + std::to_string(display.height) + " pixels";
@@ -294,7 +295,8 @@ std::string ReadBack(const DisplayDescription &display) {
     return ReadBackSentence(display);
 }
 
-// What the bytes stand for, in the display's terms.
+} // namespace
+
 std::string LayoutFacts(const DisplayDescription &display, std::size_t pictures) {
     const std::string count = std::to_string(DisplayByteCount(display)) + " bytes" +
                               (pictures > 1 ? " cada" : "") +
@@ -312,6 +314,8 @@ std::string LayoutFacts(const DisplayDescription &display, std::size_t pictures)
            (display.run == ByteRun::RowsLeftmostBit7 ? "7" : "0") + " é o pixel da esquerda. " +
            OneBit(display) + Padding(display) + Quirks(display);
 }
+
+namespace {
 
 std::string Layout(const DisplayDescription &display, std::size_t pictures) {
     return LayoutFacts(display, pictures) + ReadBack(display);

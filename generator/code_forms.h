@@ -68,6 +68,15 @@ std::string OneBit(const DisplayDescription &display);
 // A value as the forms write it: 0x and at least `hexDigits` capital hexadecimal digits, or
 // decimal.
 void AppendNumber(std::string &text, std::uint32_t value, NumberBase base, int hexDigits = 2);
+// The values `per` to a line, each line opening with `indent`, a comma after each but the last,
+// CR LF ended.
+void AppendValues(std::string &text, const std::vector<std::uint8_t> &values, std::size_t per,
+                  NumberBase base, std::string_view indent = "    ");
+// The values a line holds, so that each page of the display starts a line of its own.
+std::size_t ValuesPerLine(const DisplayDescription &display);
+// What a display's bytes stand for, in its terms, for `pictures` pictures of it: the forms'
+// sentences on the layout, without how to read the code back.
+std::string LayoutFacts(const DisplayDescription &display, std::size_t pictures);
 // What a form in flash opens with: stdint.h, PROGMEM and pgm_read_byte wherever the code is built.
 extern const char *const kFlashBlock;
 

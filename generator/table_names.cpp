@@ -36,14 +36,15 @@ std::string TableName(Language language, std::string_view name, int bank) {
            (language == Language::C ? "" : "_") + std::to_string(bank);
 }
 
-std::string AssemblerTableHeader(const std::string &label, bool pageSafe) {
+std::string AssemblerTableHeader(const std::string &label, bool pageSafe,
+                                 const std::string &index) {
     if (!pageSafe)
         // ADDWF PCL,F adds to the low byte of the program counter alone: the high bits come from
         // PCLATH, which the caller sets, and the table must not cross a 256-word boundary.
-        return label + "\r\n"
-                       "    MOVF    coluna,W\r\n"
-                       "    ADDWF   PCL,F\r\n"
-                       "\r\n";
+        return label + "\r\n    MOVF    " + index +
+               ",W\r\n"
+               "    ADDWF   PCL,F\r\n"
+               "\r\n";
     // The long form: the entry's whole address is computed from the values' own label, the carry
     // out of its low byte going into PCLATH, and written to PCL, which loads PCLATH into the
     // program counter's high bits. PCLATH keeps the table's page after the return.
@@ -57,7 +58,9 @@ std::string AssemblerTableHeader(const std::string &label, bool pageSafe) {
            "    MOVLW   LOW " +
            values +
            "\r\n"
-           "    ADDWF   coluna,W\r\n"
+           "    ADDWF   " +
+           index +
+           ",W\r\n"
            "    BTFSC   STATUS,C\r\n"
            "    INCF    PCLATH,F\r\n"
            "    MOVWF   PCL\r\n"

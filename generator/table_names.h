@@ -16,9 +16,10 @@ const char *DefaultTableName(Language language);
 // name_1 in assembler.
 std::string TableName(Language language, std::string_view name, int bank);
 
-// An assembler table's label and the instructions that jump to its value number `coluna`, CR LF
-// ended: the values follow.
-std::string AssemblerTableHeader(const std::string &label, bool pageSafe);
+// An assembler table's label and the instructions that jump to its value number `index` (the
+// register "coluna" unless told), CR LF ended: the values follow.
+std::string AssemblerTableHeader(const std::string &label, bool pageSafe,
+                                 const std::string &index = "coluna");
 
 // The page-safe assembler form adds "_6_dados" to a name, and MPASM reads 32 characters of a
 // label: 24 keep every label whole there, and are far more than a name needs.

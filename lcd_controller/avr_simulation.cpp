@@ -89,8 +89,16 @@ struct PinFollower {
     // As the reset leaves them.
     std::uint8_t port = 0;
     std::uint8_t direction = 0;
+    bool markHigh = false;
 
     void update() {
+        if (wiring->mark >= 0) {
+            const unsigned mask = 1u << wiring->mark;
+            const bool high = (direction & mask) != 0 && (port & mask) != 0;
+            if (high && !markHigh)
+                run->marks.push_back(FrameMark{avr->cycle, run->changes.size()});
+            markHigh = high;
+        }
         const LcdPins pins = AvrLcdPins(port, direction, *wiring);
         if (pins == run->changes.back().pins)
             return;
@@ -182,6 +190,10 @@ AvrRun RunAvrFirmware(const std::string &elfPath, const AvrRunOptions &options) 
         }
         if (state == cpu_Crashed) {
             run.end = AvrEnd::Crashed;
+            break;
+        }
+        if (options.marksToStop != 0 && run.marks.size() >= options.marksToStop) {
+            run.end = AvrEnd::Marked;
             break;
         }
         if (avr->cycle >= options.cycleLimit) {

@@ -3,6 +3,7 @@
 #include "pcd8544.h"
 #include "pin_trace.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct AvrLcdWiring {
     // What RES reads while its pin is an input without the internal pull-up: Low with a
     // pull-down resistor on the board, Undefined (floating) without one.
     PinLevel resUndriven = PinLevel::Undefined;
+    // The bit of the port whose rising edge, as an output, marks the end of a frame
+    // (firmware/avr/animacao.c pulses PB4), or -1 for a firmware that marks nothing.
+    int mark = -1;
 };
 
 // What the LCD sees with the port's PORT and DDR registers as they are. An output drives its
@@ -35,6 +39,8 @@ struct AvrRunOptions {
     // A firmware that never ends is stopped here. The LCD's demo takes about 60 000 cycles, the
     // OLED's about 170 000.
     std::uint64_t cycleLimit = 2000000;
+    // With the wiring's mark pin, the run ends at this many marks (0: it runs on).
+    std::size_t marksToStop = 0;
     AvrLcdWiring wiring;
 };
 
@@ -42,6 +48,7 @@ enum class AvrEnd : std::uint8_t {
     Slept,      // went to sleep with interrupts off: the firmware's own end
     CycleLimit, // still running at the cycle limit
     Crashed,    // simavr stopped it: a jump past the program, a bad instruction
+    Marked,     // reached the marks asked for: an animation plays for ever
 };
 
 struct AvrRun {
@@ -52,6 +59,8 @@ struct AvrRun {
     // From the reset on, when every pin is an input; then one entry for each write to the port
     // or its direction register that changed what the LCD sees.
     std::vector<PinChange> changes;
+    // With the wiring's mark pin, every rising edge on it; `changes` counts what came before.
+    std::vector<FrameMark> marks;
     // The LCD fed with `changes` as they came. Another controller's model, an OLED's, takes
     // `changes` afterwards.
     Pcd8544 lcd;

@@ -81,7 +81,7 @@ PinTrace ReadGpsimLog(std::istream &log, const LcdWiring &wiring) {
     std::uint64_t latch = 0, knownLatch = 0, directions = ~std::uint64_t{0};
     trace.changes.back().pins.res = wiring.resUndriven;
     std::optional<std::uint64_t> cycle;
-    bool anyWrite = false;
+    bool anyWrite = false, markHigh = false;
     std::string line;
     for (int number = 1; std::getline(log, line); ++number) {
         if (!line.empty() && line.back() == '\r')
@@ -121,6 +121,12 @@ PinTrace ReadGpsimLog(std::istream &log, const LcdWiring &wiring) {
         pins.sclk = Level(latch, knownLatch, directions, wiring.sclk);
         if (pins != trace.changes.back().pins)
             trace.changes.push_back(PinChange{*cycle, pins});
+        if (wiring.mark >= 0) {
+            const bool high = Level(latch, knownLatch, directions, wiring.mark) == PinLevel::High;
+            if (high && !markHigh)
+                trace.marks.push_back(FrameMark{*cycle, trace.changes.size()});
+            markHigh = high;
+        }
     }
     if (!anyWrite)
         trace.error = "o log não tem escritas em " + wiring.port + " nem em " + wiring.direction +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -45,12 +46,24 @@ struct LcdWiring {
     // What RES reads while the PIC's pin is still an input: Low with a pull-down resistor on the
     // board, Undefined (floating) without one.
     PinLevel resUndriven = PinLevel::Undefined;
+    // The bit whose rising edge, as an output, marks the end of a frame (firmware/animacao.asm
+    // pulses RB5), or -1 for a firmware that marks nothing.
+    int mark = -1;
+};
+
+// A firmware's mark of a frame's end: the instruction cycle of the pulse's rising edge, and how
+// many of the trace's changes came before it (what the LCD had been sent by then).
+struct FrameMark {
+    std::uint64_t cycle = 0;
+    std::size_t changes = 0;
 };
 
 struct PinTrace {
     // From the PIC's reset on, when every pin is an input; then one entry for each write that
     // changed what the LCD sees.
     std::vector<PinChange> changes;
+    // With the wiring's mark pin, every rising edge on it, in order.
+    std::vector<FrameMark> marks;
     // Empty when the log could be read.
     std::string error;
 };

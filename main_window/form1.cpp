@@ -19,6 +19,7 @@
 #include "sample_picture.h"
 #include "text_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -316,6 +317,15 @@ void Form1::createControls() {
     m_Picture1->setFocusPolicy(Qt::StrongFocus);
     m_Picture1->setCursor(PreviewPointer());
     m_Picture1->installEventFilter(this);
+    // An animation's frames are stepped through from its preview, as the text is written on it.
+    m_nextFrame = new QAction(QStringLiteral("&Próximo quadro"), m_Picture1);
+    m_nextFrame->setShortcut(Qt::Key_PageDown);
+    m_previousFrame = new QAction(QStringLiteral("Quadro &anterior"), m_Picture1);
+    m_previousFrame->setShortcut(Qt::Key_PageUp);
+    for (QAction *action : {m_nextFrame, m_previousFrame}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        m_Picture1->addAction(action);
+    }
 
     // In the strip beside the commands, between the preview's focus mark and Frame3: as far from
     // Frame2 as Frame2 is from Frame1, and ending where Frame3 ends.
@@ -383,6 +393,8 @@ void Form1::createControls() {
     connect(m_Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(m_Picture1, &PictureBox::clicked, this, &Form1::Command4_Click);
     connect(m_Picture1, &PictureBox::menuRequested, this, &Form1::showPictureMenu);
+    connect(m_nextFrame, &QAction::triggered, this, [this] { stepFrame(true); });
+    connect(m_previousFrame, &QAction::triggered, this, [this] { stepFrame(false); });
     connect(m_Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(m_Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(m_Command2, &QPushButton::clicked, this, &Form1::helpRequested);
@@ -434,6 +446,8 @@ void Form1::updateActions() {
     const bool hasCode = m_codeState == CodeState::Converted;
     m_Command1->setEnabled(hasCode);
     m_Command3->setEnabled(hasCode || m_codeState == CodeState::Saved);
+    m_nextFrame->setEnabled(!m_frames.empty());
+    m_previousFrame->setEnabled(!m_frames.empty());
     // What the form has no use for is disabled, keeping its setting for the forms that do; the
     // language stays enabled, as choosing one goes back to the tables, unless the core refuses
     // those tables for the display.
@@ -542,19 +556,37 @@ void Form1::keepReadingCorner() {
     const std::optional<Picture> &picture = m_surface.picture();
     if (picture && (picture->keptWidth() < std::min(picture->width(), corner.width) ||
                     picture->keptHeight() < std::min(picture->height(), corner.height))) {
-        LoadResult result = m_picturePath.isEmpty()
-                                ? SampleKeeping(corner)
-                                : LoadBitmapFile(ToFilesystemPath(m_picturePath),
-                                                 PictureExtent::SurfaceCorner, corner);
-        if (result)
-            m_surface.SetPicture(result.takePicture());
-        else
-            warn(QStringLiteral("Não foi possível ler de novo a imagem %1 para este display: %2. "
-                                "Só a parte lida antes aparece; escolha a imagem outra vez.")
-                     .arg(QDir::toNativeSeparators(m_picturePath),
-                          QString::fromStdString(result.reason())));
+        if (const auto reason = readAgain(corner))
+            warn(
+                QStringLiteral("Não foi possível ler de novo a imagem %1 para este display: %2. "
+                               "Só a parte lida antes aparece; escolha a imagem outra vez.")
+                    .arg(QDir::toNativeSeparators(m_picturePath), QString::fromStdString(*reason)));
     }
-    surfaceChanged();
+    showFrame(m_frame);
+}
+
+std::optional<std::string> Form1::readAgain(CornerSize corner) {
+    if (!m_frames.empty()) {
+        std::vector<AnimationFrame> frames;
+        if (auto failure = ReadAnimationFrames(ToFilesystemPath(m_picturePath), corner, frames))
+            return failure->reason;
+        if (!frames.empty()) {
+            // A file rewritten since may hold fewer frames.
+            m_frame = std::min(m_frame, frames.size() - 1);
+            m_frames = std::move(frames);
+            return std::nullopt;
+        }
+        m_frames.clear();
+        m_frame = 0;
+    }
+    LoadResult result =
+        m_picturePath.isEmpty()
+            ? SampleKeeping(corner)
+            : LoadBitmapFile(ToFilesystemPath(m_picturePath), PictureExtent::SurfaceCorner, corner);
+    if (!result)
+        return result.reason();
+    m_surface.SetPicture(result.takePicture());
+    return std::nullopt;
 }
 
 // The text goes over the glass of the display chosen, turned with it: it is drawn again whenever
@@ -733,17 +765,52 @@ void Form1::File1_Click(const QString &name) {
 }
 
 bool Form1::loadPicture(const QString &path) {
-    LoadResult result =
-        LoadBitmapFile(ToFilesystemPath(path), PictureExtent::SurfaceCorner, m_surface.size());
-    if (!result) {
-        warn(QStringLiteral("Não foi possível carregar a imagem %1: %2.")
-                 .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.reason())));
-        return false;
+    const std::filesystem::path file = ToFilesystemPath(path);
+    std::vector<AnimationFrame> frames;
+    const std::optional<LoadFailure> framesFailure =
+        ReadAnimationFrames(file, m_surface.size(), frames);
+    if (frames.empty()) {
+        LoadResult result = LoadBitmapFile(file, PictureExtent::SurfaceCorner, m_surface.size());
+        if (!result) {
+            warn(QStringLiteral("Não foi possível carregar a imagem %1: %2.")
+                     .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.reason())));
+            return false;
+        }
+        m_surface.SetPicture(result.takePicture());
     }
-    m_surface.SetPicture(result.takePicture());
+    m_frames = std::move(frames);
     m_picturePath = path;
-    surfaceChanged();
+    showFrame(0);
+    updateActions();
+    if (framesFailure)
+        warn(QStringLiteral("A imagem %1 aparece só no primeiro quadro: %2.")
+                 .arg(QDir::toNativeSeparators(path),
+                      QString::fromStdString(framesFailure->reason)));
     return true;
+}
+
+void Form1::stepFrame(bool forward) {
+    if (m_frames.empty())
+        return;
+    const std::size_t count = m_frames.size();
+    showFrame(forward ? (m_frame + 1) % count : (m_frame + count - 1) % count);
+}
+
+// The frame shown is the picture: the preview, the text over it and the conversion all read it.
+void Form1::showFrame(std::size_t index) {
+    m_frame = index;
+    QString description;
+    if (!m_frames.empty()) {
+        const AnimationFrame &frame = m_frames[index];
+        m_surface.SetPicture(frame.picture);
+        description = QStringLiteral("quadro %1 de %2 · %3 ms")
+                          .arg(index + 1)
+                          .arg(m_frames.size())
+                          .arg(frame.delayMs);
+    }
+    m_Picture1->setToolTip(description);
+    m_Picture1->setAccessibleDescription(description);
+    surfaceChanged();
 }
 
 // The text has no control of its own, the window having no room left: it is reached from the
@@ -754,6 +821,9 @@ void Form1::showPictureMenu(const QPoint &globalPosition) {
     menu->addAction(QStringLiteral("Escrever &texto…"), this, &Form1::askForText);
     if (m_text)
         menu->addAction(QStringLiteral("&Remover o texto"), this, &Form1::removeText);
+    menu->addSeparator();
+    menu->addAction(m_nextFrame);
+    menu->addAction(m_previousFrame);
     menu->popup(globalPosition);
 }
 

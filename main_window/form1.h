@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation_frames.h"
 #include "code_forms.h"
 #include "conversion_request.h"
 #include "display_description.h"
@@ -16,7 +17,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -108,6 +111,9 @@ private:
     void askForText();
     void setText(const WindowText &text);
     void removeText();
+    // The next or the previous frame, going round from the last to the first and back.
+    void stepFrame(bool forward);
+    void showFrame(std::size_t index);
 
     bool openFolder(const QString &folder, std::error_code &error);
     void startWatching();
@@ -127,6 +133,8 @@ private:
     void showCode(const QString &code, CodeState state);
     void saveRawBytes(const ConversionRequest &request);
     void keepReadingCorner();
+    // Reads the picture again for a larger corner; why it could not, if it could not.
+    std::optional<std::string> readAgain(CornerSize corner);
     void surfaceChanged();
     void updateSurfaceBackground();
     void applyMenuColour();
@@ -140,6 +148,12 @@ private:
     QString m_picturePath;
     // Written over every picture, for whichever display is chosen, until it is removed.
     std::optional<WindowText> m_text;
+    // The animation's frames, the surface showing the one at m_frame; empty for a still picture.
+    std::vector<AnimationFrame> m_frames;
+    std::size_t m_frame = 0;
+    // In the preview's menu, with Page Down and Page Up while the preview has the focus.
+    QAction *m_nextFrame = nullptr;
+    QAction *m_previousFrame = nullptr;
     GlyphFont m_textFont;
     PictureSurface m_textSurface;
     CodeState m_codeState = CodeState::StartUp;

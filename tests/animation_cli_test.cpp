@@ -317,10 +317,27 @@ TEST_F(AnimationCliTest, RawFramesAreThePreviewsFrames) {
 // The prepared GIF converts to the frames its preview showed, with their delays; animations are
 // dithered in order by default, so a grey area stays the same pattern from frame to frame.
 TEST_F(AnimationCliTest, PreparedAnimationConvertsToItsPreview) {
-    const ProcessOutcome made =
-        run({"convert", "-size", "168x96", "gradient:gray20-gray90", "-delay", "7", "(", "+clone",
-             "-fill", "black", "-draw", "rectangle 10,10 40,40", ")", "-loop", "0", "cinza.gif"});
-    ASSERT_EQ(made.status, 0) << made.err;
+    // Twice the LCD's size: a grey gradient from top to bottom, then the same with a black square.
+    testing::AnimatedGifDraft draft;
+    draft.width = 168;
+    draft.height = 96;
+    for (int grey = 0; grey < 256; ++grey)
+        draft.globalTable.push_back(testing::GifColor{static_cast<std::uint8_t>(grey),
+                                                      static_cast<std::uint8_t>(grey),
+                                                      static_cast<std::uint8_t>(grey)});
+    for (const bool square : {false, true}) {
+        testing::GifFrameDraft frame;
+        frame.width = draft.width;
+        frame.height = draft.height;
+        frame.delay = 7;
+        frame.index = [square](int x, int y) {
+            if (square && x >= 10 && x <= 40 && y >= 10 && y <= 40)
+                return std::uint8_t{0};
+            return static_cast<std::uint8_t>(50 + 2 * y);
+        };
+        draft.frames.push_back(frame);
+    }
+    write("cinza.gif", testing::WriteAnimatedGif(draft));
     const ProcessOutcome preview = convert({"--frames", "--prepare", "--preview", "cinza.gif"});
     ASSERT_EQ(preview.status, 0) << preview.err;
     ASSERT_EQ(convert({"--frames", "--prepare", "cinza.gif", "-o", "pronto.gif"}).status, 0);

@@ -5,13 +5,13 @@
 
 #include "bmp_writer.h"
 #include "convert_folder.h"
+#include "gpsim_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,12 +80,7 @@ protected:
         if (simulated.out.find("leitura: fim das tabelas") == std::string::npos)
             return std::nullopt;
         const std::string log = ReadText(m_folder / "portb.log");
-        const std::regex write(R"(Wrote: 0x([0-9A-F]{4}) to portb)");
-        std::string written;
-        for (auto at = std::sregex_iterator(log.begin(), log.end(), write);
-             at != std::sregex_iterator(); ++at)
-            written += static_cast<char>(std::stoul((*at)[1], nullptr, 16));
-        return written;
+        return testing::PortWrites(log, "portb");
     }
 };
 

@@ -84,6 +84,10 @@ QString CoreCode(const QString &picture, const TextChoice &choice,
                : QString::fromStdString(code);
 }
 
+// The preview's menu also steps through an animation's frames.
+const QString kNextFrame = QStringLiteral("&Próximo quadro");
+const QString kPreviousFrame = QStringLiteral("Quadro &anterior");
+
 template <typename T> T *Child(const QObject *parent, const char *name) {
     T *widget = parent->findChild<T *>(QLatin1String(name));
     if (!widget)
@@ -135,7 +139,8 @@ struct Window {
         QMenu *opened = menu();
         QStringList entries;
         for (const QAction *action : opened->actions())
-            entries << action->text();
+            if (!action->isSeparator())
+                entries << action->text();
         opened->close();
         return entries;
     }
@@ -304,20 +309,23 @@ void TextWindowTest::removingTheTextRestoresThePicture() {
     window.convert();
     const QString pictureCode = window.form->codeText();
     const QImage picture = window.preview()->shownImage();
-    QCOMPARE(window.menuEntries(), QStringList{QStringLiteral("Escrever &texto…")});
+    QCOMPARE(window.menuEntries(),
+             (QStringList{QStringLiteral("Escrever &texto…"), kNextFrame, kPreviousFrame}));
 
     WriteText(window, TextChoice{QStringLiteral("Oi"), 1, 1, 0, 0, 0, false});
     QVERIFY(window.preview()->shownImage() != picture);
     window.convert();
     QVERIFY(window.form->codeText() != pictureCode);
     QCOMPARE(window.menuEntries(),
-             (QStringList{QStringLiteral("Escrever &texto…"), QStringLiteral("&Remover o texto")}));
+             (QStringList{QStringLiteral("Escrever &texto…"), QStringLiteral("&Remover o texto"),
+                          kNextFrame, kPreviousFrame}));
 
     window.removeText();
     QCOMPARE(window.preview()->shownImage(), picture);
     window.convert();
     QCOMPARE(window.form->codeText(), pictureCode);
-    QCOMPARE(window.menuEntries(), QStringList{QStringLiteral("Escrever &texto…")});
+    QCOMPARE(window.menuEntries(),
+             (QStringList{QStringLiteral("Escrever &texto…"), kNextFrame, kPreviousFrame}));
 }
 
 void TextWindowTest::inklessTextLeavesTheCode_data() {
@@ -370,7 +378,8 @@ void TextWindowTest::menuOpens() {
     }
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(menu);
-    QCOMPARE(menu->actions().size(), 1);
+    // The text's entry, a separator and the animation's two steps.
+    QCOMPARE(menu->actions().size(), 4);
     menu->close();
     // The menu is no conversion.
     QCOMPARE(window.form->codeText(), code);
