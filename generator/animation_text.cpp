@@ -8,6 +8,7 @@
 #include "display_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace velabrin {
@@ -273,7 +274,11 @@ std::string AnimationText::text() const {
     const DisplayDescription &display = request.display;
     const std::string name = NameOf(request);
     const std::string frames = std::to_string(m_frames);
-    const std::string count = name + "_QUADROS";
+    // A constant as C and assembler write constants, whatever the case of the name.
+    std::string count = name;
+    for (char &c : count)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    count += "_QUADROS";
     const std::string bytes = std::to_string(DisplayByteCount(display));
     const std::string last = std::to_string(m_frames - 1);
     const bool longDelays = NeedsLongDelays(m_delays);

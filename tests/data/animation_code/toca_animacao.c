@@ -19,7 +19,7 @@
 
 static void mostre(const uint8_t *quadro, unsigned k, unsigned long atraso) {
     int x, y;
-    printf("quadro %u de %u: %lu ms\n", k, (unsigned)animacao_QUADROS, atraso);
+    printf("quadro %u de %u: %lu ms\n", k, (unsigned)ANIMACAO_QUADROS, atraso);
     for (y = 0; y < ALTURA; ++y) {
         for (x = 0; x < LARGURA; ++x) {
 #if LINHAS
@@ -49,25 +49,25 @@ int main(void) {
     unsigned k;
     memcpy(tela, animacao_mudancas, BYTES);
     mostre(tela, 1, animacao_atrasos[0]);
-    for (k = 1; k <= animacao_QUADROS; ++k) {
+    for (k = 1; k <= ANIMACAO_QUADROS; ++k) {
 #if FALHA == 1
         memcpy(tela, animacao_mudancas, BYTES);
 #endif
         p = passo(tela, p);
 #if FALHA == 2
-        if (k == 1 && k < animacao_QUADROS) {
+        if (k == 1 && k < ANIMACAO_QUADROS) {
             p = passo(tela, p);
             ++k;
         }
 #endif
-        mostre(tela, k % animacao_QUADROS + 1, animacao_atrasos[k % animacao_QUADROS]);
+        mostre(tela, k % ANIMACAO_QUADROS + 1, animacao_atrasos[k % ANIMACAO_QUADROS]);
     }
     return p == sizeof animacao_mudancas ? 0 : 1;
 }
 #else
 int main(void) {
     unsigned k;
-    for (k = 0; k < animacao_QUADROS; ++k) {
+    for (k = 0; k < ANIMACAO_QUADROS; ++k) {
 #if FALHA == 2
         if (k == 1)
             ++k;
