@@ -88,6 +88,9 @@ public:
         return std::nullopt;
     }
 
+    // What the frames ask of the form that it cannot hold, once every frame is in.
+    std::optional<std::string> problem() const { return m_text ? m_text->problem() : std::nullopt; }
+
     // The task's result, once every frame is in.
     std::string result() const {
         if (m_text)
@@ -225,6 +228,10 @@ int RunAnimation(const ConvertArguments &arguments, std::istream &in, std::ostre
                                    " atrasos para " + std::to_string(run.frames()) +
                                    (run.frames() == 1 ? " quadro" : " quadros") +
                                    ": dê um para todos ou um para cada");
+    if (auto problem = run.problem()) {
+        Report(err, "--frames: " + *problem);
+        return kExitFailure;
+    }
     return WriteResult(arguments, run.result(), out, err);
 }
 

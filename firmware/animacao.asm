@@ -70,7 +70,7 @@ BANCOS_LCD      EQU     .6
         CBLOCK  0x20
             coluna          ; coluna desenhada agora, 0 a 83
             banco           ; banco desenhado agora, 0 a 5
-            quadro          ; quadro mostrado agora, 0 a animacao_QUADROS - 1
+            quadro          ; quadro mostrado agora, 0 a ANIMACAO_QUADROS - 1
             salto_alto
             salto_baixo
             posicao_alta    ; com MUDANCAS, o byte lido da série
@@ -306,7 +306,7 @@ pausa_ms
 passa_quadro
         INCF    quadro,F
         MOVF    quadro,W
-        XORLW   animacao_QUADROS
+        XORLW   ANIMACAO_QUADROS
         BTFSS   STATUS,Z
         RETURN
         CLRF    quadro

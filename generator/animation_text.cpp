@@ -8,6 +8,7 @@
 #include "display_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace velabrin {
@@ -56,8 +57,9 @@ std::string PlayFrames(const std::string &frame, const std::string &delay,
 }
 
 // The stream of changes, in the display's own words for a line, and how to play it.
+// `firstDelay` and `delay` say how long frame 0 and frame k stay, as the form reads them.
 std::string DeltaFacts(const DisplayDescription &display, const std::string &stream,
-                       const std::string &delays) {
+                       const std::string &firstDelay, const std::string &delay) {
     const DeltaLines lines = DeltaLinesOf(display);
     const std::string bytes = std::to_string(DisplayByteCount(display));
     const bool pages = InPages(display.run);
@@ -71,11 +73,10 @@ std::string DeltaFacts(const DisplayDescription &display, const std::string &str
            (pages ? "esse banco" : "essa linha") +
            " a partir dessa coluna: " + (pages ? "no banco B, coluna C" : "na linha L, coluna C") +
            ", fica o byte " + (pages ? "B" : "L") + " × " + std::to_string(lines.bytes) +
-           " + C do quadro. Para tocar: mostre o primeiro quadro e espere " + delays +
-           "[0] milissegundos; então, de k = 1 em diante, aplique um passo, mostre o quadro e "
-           "espere " +
-           delays + "[k]; depois do passo que volta ao primeiro quadro (k = 0), recomece do byte " +
-           bytes + ".";
+           " + C do quadro. Para tocar: mostre o primeiro quadro e espere " + firstDelay +
+           "; então, para k de 1 em diante, aplique um passo, mostre o quadro e espere " + delay +
+           "; depois do passo que volta ao primeiro quadro (k = 0), recomece do byte " + bytes +
+           ".";
 }
 
 std::string DelayList(const std::vector<int> &delays, std::string_view separator) {
@@ -273,7 +274,11 @@ std::string AnimationText::text() const {
     const DisplayDescription &display = request.display;
     const std::string name = NameOf(request);
     const std::string frames = std::to_string(m_frames);
-    const std::string count = name + "_QUADROS";
+    // A constant as C and assembler write constants, whatever the case of the name.
+    std::string count = name;
+    for (char &c : count)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    count += "_QUADROS";
     const std::string bytes = std::to_string(DisplayByteCount(display));
     const std::string last = std::to_string(m_frames - 1);
     const bool longDelays = NeedsLongDelays(m_delays);
@@ -302,7 +307,8 @@ std::string AnimationText::text() const {
         const bool flash = request.form == CodeForm::Arduino;
         const std::string flashWord = flash ? " PROGMEM" : "";
         std::string rest =
-            m_delta ? DeltaFacts(display, changes, name + "_atrasos")
+            m_delta ? DeltaFacts(display, changes, name + "_atrasos[0] milissegundos",
+                                 name + "_atrasos[k] milissegundos")
                     : PlayFrames(name + "[k]", name + "_atrasos[k] milissegundos", count + " - 1");
         if (flash)
             rest += " Fica na memória de programa (flash): leia cada byte com pgm_read_byte e "
@@ -340,7 +346,8 @@ std::string AnimationText::text() const {
             const DeltaLines lines = DeltaLinesOf(display);
             const std::string lineBytes = std::to_string(lines.bytes);
             text = Comment(request, m_frames,
-                           DeltaFacts(display, changes, name + "_atrasos") +
+                           DeltaFacts(display, changes, name + "_atrasos[0] milissegundos",
+                                      name + "_atrasos[k] milissegundos") +
                                " É o formato framebuf." + format +
                                " (tela é o framebuf do seu "
                                "display):") +
@@ -420,7 +427,7 @@ std::string AnimationText::text() const {
                        "\"posicao_baixa\", onde quer que a tabela fique, e volta com PCLATH na "
                        "sua própria página; ela usa também \"salto_baixo\": declare os três "
                        "registradores no firmware." +
-                       DeltaFacts(display, changes, name + "_atraso");
+                       DeltaFacts(display, changes, "o atraso do quadro 0", "o do quadro k");
             else
                 rest = " As tabelas " + name + "_K_1 a " + name + "_K_" + std::to_string(banks) +
                        " são as do quadro K (1 a " + frames + "), uma por " + bankWords +
@@ -444,7 +451,8 @@ std::string AnimationText::text() const {
         }
         const std::string delayType = longDelays ? "unsigned long" : "unsigned int";
         std::string rest =
-            m_delta ? DeltaFacts(display, changes, name + "_atrasos")
+            m_delta ? DeltaFacts(display, changes, name + "_atrasos[0] milissegundos",
+                                 name + "_atrasos[k] milissegundos")
                     : " Uma tabela por " + bankWords + ", de cima para baixo (" + name + "1 a " +
                           name + std::to_string(banks) + "), com uma linha por quadro: " + name +
                           "1[k][c] é o byte da coluna c do " + bankWords +

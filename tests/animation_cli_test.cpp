@@ -175,7 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--frames", "q%d.bmp", "-o", "q1.bmp"},
                 1,
                 "q1.bmp: é uma das imagens de entrada"},
-        Refusal{"NoPicture", {"--frames", "a.bmp", "nada.bmp"}, 1, "nada.bmp: "}),
+        Refusal{"NoPicture", {"--frames", "a.bmp", "nada.bmp"}, 1, "nada.bmp: "},
+        Refusal{"AssemblerDelayPastTwoBytes",
+                {"--frames", "--asm", "--delay", "65536", "a.bmp"},
+                1,
+                "--frames: em Assembler, um atraso tem dois bytes (até 65535 ms)"}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return info.param.name; });
 
 // Which files a pattern reads, in order, from the ones in the folder.
@@ -379,6 +383,15 @@ TEST_F(AnimationCliTest, TooManyFramesAreRefusedBeforeDecoding) {
     EXPECT_NE(outcome.err.find("muitos.gif: "), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("3600"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.out, "");
+    // Assembler reaches the frames with one register.
+    draft.frames.resize(257);
+    write("longa.gif", testing::WriteAnimatedGif(draft));
+    const ProcessOutcome assembler = convert({"--frames", "--asm", "longa.gif"});
+    EXPECT_EQ(assembler.status, 1);
+    EXPECT_NE(assembler.err.find("o registrador quadro alcança 256 quadros, e a animação tem 257"),
+              std::string::npos)
+        << assembler.err;
+    EXPECT_EQ(assembler.out, "");
     // Frames of several files count together.
     draft.frames.resize(1800);
     write("metade.gif", testing::WriteAnimatedGif(draft));

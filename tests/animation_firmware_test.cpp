@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, AnimationFirmwareFault,
     ::testing::Values(
         // The loop ends a frame early: the last frame's tables are never drawn.
-        Fault{"PicSkipsTheLastFrame", Chip::Pic, false, "XORLW   animacao_QUADROS",
-              "XORLW   animacao_QUADROS - 1"},
+        Fault{"PicSkipsTheLastFrame", Chip::Pic, false, "XORLW   ANIMACAO_QUADROS",
+              "XORLW   ANIMACAO_QUADROS - 1"},
         // Each frame waits the delay of the frame after it.
         Fault{"PicWaitsTheNextFramesDelay", Chip::Pic, false,
               "        CALL    espera_atraso\n        CALL    marca_fim\n"
@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"PicRestartsTheChangesAtTheirStart", Chip::Pic, true,
               "        MOVLW   LOW (BANCOS_LCD * COLUNAS_LCD)\n", "        MOVLW   0\n"},
         Fault{"AvrSkipsTheLastFrame", Chip::Avr, false,
-              "        if (++quadro == animacao_QUADROS)\n            quadro = 0;\n    }\n#endif",
-              "        if (++quadro == animacao_QUADROS - 1)\n            quadro = 0;\n    }\n"
+              "        if (++quadro == ANIMACAO_QUADROS)\n            quadro = 0;\n    }\n#endif",
+              "        if (++quadro == ANIMACAO_QUADROS - 1)\n            quadro = 0;\n    }\n"
               "#endif"},
         // The stream wraps before the loop step: that step is skipped, and the first frame never
         // comes back.

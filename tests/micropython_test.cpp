@@ -5,8 +5,11 @@
 // module, imported, must write text as velabrin-convert --text draws it. Faults planted in the
 // layout must make that fail.
 
+#include "animation_text.h"
 #include "bmp_writer.h"
 #include "convert_folder.h"
+#include "display_catalog.h"
+#include "display_picture.h"
 #include "font_fixtures.h"
 #include "font_tables.h"
 #include "pixel_rows.h"
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +40,7 @@ using testing::WriteBytes;
 
 const fs::path kScript = VELABRIN_MICROPYTHON_SCRIPT;
 const fs::path kFontScript = VELABRIN_MICROPYTHON_FONT_SCRIPT;
+const fs::path kAnimationScript = VELABRIN_MICROPYTHON_ANIMATION_SCRIPT;
 // Where make micropython-deps ran npm ci, or wrote why it could not.
 const fs::path kModules = VELABRIN_MICROPYTHON_MODULES;
 
@@ -272,6 +277,98 @@ TEST_F(MicroPythonTest, ModulesThatAreNotOnePictureAreRefused) {
         EXPECT_EQ(drawn.out, "");
     }
 }
+
+// An animation's module played in MicroPython as a firmware plays it, each frame in its own
+// bytearray or the stream of changes applied step by step onto one: every frame framebuf shows
+// must be the preview of the bytes given, and the stream's last step must bring the first back.
+struct AnimationCase {
+    const char *name;
+    const char *display;
+    const char *layout;
+    bool delta;
+};
+
+// The bytes of a frame of `display`, random; then frames each with a few bytes changed, one equal
+// to the one before.
+std::vector<std::vector<std::uint8_t>> AnimationFrames(const DisplayDescription &display) {
+    std::mt19937 random(5);
+    const std::size_t size = DisplayByteCount(display);
+    std::vector<std::vector<std::uint8_t>> frames{std::vector<std::uint8_t>(size)};
+    for (auto &byte : frames[0])
+        byte = static_cast<std::uint8_t>(random());
+    while (frames.size() < 4) {
+        std::vector<std::uint8_t> next = frames.back();
+        if (frames.size() != 2)
+            for (int change = 0; change < 30; ++change)
+                next[random() % size] = static_cast<std::uint8_t>(random());
+        frames.push_back(next);
+    }
+    return frames;
+}
+
+class AnimationPlaysInMicroPython : public MicroPythonTest,
+                                    public ::testing::WithParamInterface<AnimationCase> {
+protected:
+    // The module, LF ended for the faults planted in it, and what the frames must show.
+    std::string module(const AnimationCase &c, std::string &expected) const {
+        const DisplayDescription display = *DisplayNamed(c.display);
+        ConversionRequest request;
+        request.form = CodeForm::MicroPython;
+        request.display = display;
+        request.lfLineEnds = true;
+        const auto frames = AnimationFrames(display);
+        const std::vector<int> delays{100, 0, 70000, 40};
+        AnimationText text(request, c.delta);
+        expected.clear();
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            text.add(frames[k], delays[k]);
+            expected += FramePreviewHeading(k + 1, frames.size(), delays[k]) +
+                        PreviewText(display, frames[k]);
+        }
+        if (c.delta)
+            expected +=
+                FramePreviewHeading(1, frames.size(), delays[0]) + PreviewText(display, frames[0]);
+        return text.text();
+    }
+
+    ProcessOutcome play(const AnimationCase &c, const std::string &text) const {
+        const DisplayDescription display = *DisplayNamed(c.display);
+        std::vector<std::string> options{
+            "--size", std::to_string(display.width) + "x" + std::to_string(display.height),
+            "--layout", c.layout};
+        if (c.delta)
+            options.push_back("--delta");
+        return draw(text, options, kAnimationScript);
+    }
+};
+
+TEST_P(AnimationPlaysInMicroPython, EveryFrameShowsItsBytes) {
+    const AnimationCase c = GetParam();
+    std::string expected;
+    const std::string text = module(c, expected);
+    const ProcessOutcome played = play(c, text);
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.out, expected);
+
+    // A frame skipped: the second frame's values, or its step, taken out.
+    const std::string second = c.delta ? "    # do quadro 1 ao quadro 2\n" : "    # quadro 2\n";
+    const std::string third = c.delta ? "    # do quadro 2 ao quadro 3\n" : "    # quadro 3\n";
+    const std::size_t from = text.find(second), to = text.find(third);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::string skipped = text;
+    skipped.erase(from, to - from);
+    EXPECT_NE(play(c, skipped).out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Animations, AnimationPlaysInMicroPython,
+    ::testing::Values(AnimationCase{"lcdFrames", "lph7xxx", "MONO_VLSB", false},
+                      AnimationCase{"lcdChanges", "lph7xxx", "MONO_VLSB", true},
+                      AnimationCase{"oledChanges", "ssd1306-128x64", "MONO_VLSB", true},
+                      AnimationCase{"rowsFrames", "st7920-128x64", "MONO_HLSB", false},
+                      AnimationCase{"rowsChanges", "st7920-128x64", "MONO_HLSB", true}),
+    [](const ::testing::TestParamInfo<AnimationCase> &info) { return info.param.name; });
 
 const char *const kAccented = "Olá, ação!\nº ª ° ÇÃÉ";
 // 14 large glyphs are 98 columns and 4 lines 56 rows: past the LCD's right and bottom edges.

@@ -125,7 +125,7 @@ int main(void) {
     for (uint16_t quadro = 0;;) {
         espera(atraso(quadro));
         marca_fim();
-        if (++quadro == animacao_QUADROS)
+        if (++quadro == ANIMACAO_QUADROS)
             quadro = 0;
         aplica_passo();
         if (quadro == 0)
@@ -140,7 +140,7 @@ int main(void) {
             envia_byte(pgm_read_byte(&animacao[quadro][i]), DADO);
         espera(atraso(quadro));
         marca_fim();
-        if (++quadro == animacao_QUADROS)
+        if (++quadro == ANIMACAO_QUADROS)
             quadro = 0;
     }
 #endif

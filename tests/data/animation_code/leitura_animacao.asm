@@ -81,13 +81,13 @@ uma_coluna
         CHAME   animacao
         ATE     coluna, .84, uma_coluna
         ATE     banco, .6, um_banco
-        ATE     quadro, animacao_QUADROS, um_quadro
+        ATE     quadro, ANIMACAO_QUADROS, um_quadro
         ENDIF
         CLRF    quadro
 um_atraso
         CHAME   animacao_atraso_alto
         CHAME   animacao_atraso_baixo
-        ATE     quadro, animacao_QUADROS, um_atraso
+        ATE     quadro, ANIMACAO_QUADROS, um_atraso
 fim
         GOTO    fim
 erro
