@@ -3,7 +3,11 @@
 #include "bdf_font.h"
 #include "builtin_font_texts.h"
 #include "character_set.h"
+#include "inflater.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace velabrin {
@@ -21,6 +25,21 @@ GlyphFont Read(const char *word) {
 }
 
 } // namespace
+
+std::string InflateFontText(std::string_view stream, std::size_t size) {
+    std::size_t at = 0;
+    Inflater inflater(
+        [&](std::uint8_t *to, std::size_t room) {
+            const std::size_t count = std::min(room, stream.size() - at);
+            std::memcpy(to, stream.data() + at, count);
+            at += count;
+            return count;
+        },
+        Inflater::Checksum::Ignored);
+    std::string text(size, '\0');
+    text.resize(inflater.read(reinterpret_cast<std::uint8_t *>(text.data()), size));
+    return text;
+}
 
 const std::array<BuiltinFontChoice, 2> kBuiltinFonts = {{
     {kSmallFontWord, "Pequena (6 × 8)"},

@@ -163,13 +163,15 @@ class AnimationCases:
                 self.check_code(self.cli.run(["--frames", *flags, self.gif]), "dez_quadros",
                                 options.get("asm", False),
                                 ways=("copiar", "baixar") if label == "stdint" else ("copiar",))
-        with self.subTest(case="raw"):
-            self.page.set_options(form="raw")
-            self.page.convert()
-            name, data = self.page.download("baixar")
-            self.assertEqual(name, "dez_quadros.bin", "name of the file #baixar saved")
-            self.assertSameBytes(self.cli.run(["--frames", "--format", "raw", self.gif]), data,
-                                 "the file #baixar saved")
+        for delta, flags in ((False, []), (True, ["--delta"])):
+            with self.subTest(case="raw" + (" só as mudanças" if delta else "")):
+                self.page.set_options(form="raw")
+                self.set_delta(delta)
+                self.page.convert()
+                name, data = self.page.download("baixar")
+                self.assertEqual(name, "dez_quadros.bin", "name of the file #baixar saved")
+                self.assertSameBytes(self.cli.run(["--frames", "--format", "raw", *flags,
+                                                   self.gif]), data, "the file #baixar saved")
         self.assertEqual(self.page.js("return window.velabrinTesteDecodificadores;"), made,
                          "ImageDecoders made while the form and options changed")
 
