@@ -103,7 +103,11 @@ class AnimationCases:
     def check_each_frames_glass(self, path):
         """From the first frame on, #quadro and #lcd at each step against --frames --preview, and
         back to the first after the last."""
-        frames = preview_frames(self.cli.run(["--frames", "--preview", path]).decode())
+        return self.check_each_frames_glass_with([], path)
+
+    def check_each_frames_glass_with(self, flags, path=None):
+        frames = preview_frames(self.cli.run(["--frames", *flags, "--preview",
+                                              path or self.gif]).decode())
         self.assertGreater(len(frames), 1, "--preview's frames")
         for (number, count, delay), glass in frames + frames[:1]:
             with self.subTest(frame=number):
@@ -193,7 +197,21 @@ class AnimationCases:
                    self.page.driver.find_elements("css selector", "#formato option")]
         self.assertTrue(all(offered), "every form offered again for a still picture")
 
-    def test_a_display_and_the_text_tool_apply_to_every_frame(self):
+    def test_the_text_tool_is_drawn_over_every_frame(self):
+        self.open_paused(self.gif)
+        try:
+            self.page.type_into("texto", "Oi")
+            self.page.settle()
+            self.check_each_frames_glass_with(["--text", "Oi"])
+            self.page.set_options(form="stdint")
+            self.page.convert()
+            self.check_code(self.cli.run(["--frames", "--text", "Oi", "--format", "stdint",
+                                          self.gif]), ways=("copiar",))
+        finally:
+            self.page.type_into("texto", "")
+            self.page.settle()
+
+    def test_a_display_applies_to_every_frame(self):
         self.open_paused(self.gif)
         cases = [  # label, display choice, velabrin-convert's options
             ("PCD8544 pixel a pixel", {"word": "pcd8544"}, ["--display", "pcd8544"]),
