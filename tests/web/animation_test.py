@@ -211,8 +211,9 @@ class AnimationCases:
             self.page.type_into("texto", "")
             self.page.settle()
 
-    def test_a_display_applies_to_every_frame(self):
+    def test_a_display_applies_to_every_frame_without_decoding_it_again(self):
         self.open_paused(self.gif)
+        made = self.watch_decoders()
         cases = [  # label, display choice, velabrin-convert's options
             ("PCD8544 pixel a pixel", {"word": "pcd8544"}, ["--display", "pcd8544"]),
             ("LCD girado 180°", {"rotation": 180}, ["--rotate", "180"]),
@@ -225,8 +226,12 @@ class AnimationCases:
                     self.page.convert()
                     self.check_code(self.cli.run(["--frames", *flags, "--format", "stdint",
                                                   self.gif]), ways=("copiar",))
+                    self.assertEqual(self.page.text_of("quadro"), "quadro 1 de 10 · 200 ms",
+                                     "#quadro stays at the frame shown")
         finally:
             self.page.choose_display()
+        self.assertEqual(self.page.js("return window.velabrinTesteDecodificadores;"), made,
+                         "ImageDecoders made while the display changed")
 
     def test_prepared_frames_are_each_prepared_alike(self):
         # velabrin-convert prepares an animation into a GIF of its frames, which it then converts.

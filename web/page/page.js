@@ -108,7 +108,9 @@ const DUMP_BYTES_PER_LINE = 16;
 const state = {
     // The last picture file opened, kept whole so that changing how it is prepared reads it
     // again from the start; null for the start-up picture.
-    source: null, // { bytes, name, size }
+    // An animation's frames as the browser decoded them, when kept, read again for another
+    // display or preparation.
+    source: null, // { bytes, name, size, frames }
     prepared: false, // the current picture is a preparation, whose bitmap can be downloaded
     // The display the engine converts for, as displayChoice() gives it; null until it runs.
     display: null,
@@ -885,6 +887,13 @@ function sayPicture(words, conversionProblem) {
         say(words);
 }
 
+// The picture file at hand from now on, the browser's frames of the one before let go.
+function setSource(source) {
+    if (state.source)
+        releaseFrames(state.source.frames);
+    state.source = source;
+}
+
 // The file's bytes, or null once the user is told they could not be read.
 async function fileBytes(file, name) {
     try {
@@ -917,7 +926,7 @@ async function openPicture(file) {
         say(`${name}: ${read.reason}`, 'erro');
         return;
     }
-    state.source = { bytes, name, size: read.size };
+    setSource({ bytes, name, size: read.size, frames: read.frames || null });
     takeAnimation(read.delays);
     state.prepared = prepare !== null;
     sayPicture(pictureWords(name, read.size, prepare) + framesWords(read), pictureChanged());
@@ -970,9 +979,9 @@ async function changeDisplay() {
                    sample.ok ? pictureChanged() : sample.reason);
         return;
     }
-    const { bytes, name } = state.source;
+    const { bytes, name, frames } = state.source;
     const prepare = state.prepared ? prepareOptions() : null;
-    const read = await readPicture(engine, bytes, prepare);
+    const read = await readPicture(engine, bytes, prepare, frames);
     if (!read.ok) {
         say(`${chosen} ${name}: ${read.reason}`, 'erro');
         return;
@@ -1008,8 +1017,8 @@ async function rereadPicture() {
     // Prepare options changed while not preparing change nothing yet.
     if (!prepare && !state.prepared)
         return;
-    const { bytes, name } = state.source;
-    const read = await readPicture(engine, bytes, prepare);
+    const { bytes, name, frames } = state.source;
+    const read = await readPicture(engine, bytes, prepare, frames);
     if (!read.ok) {
         ui.prepare.checked = state.prepared;
         say(`${name}: ${read.reason}`, 'erro');
@@ -1327,8 +1336,8 @@ function useReadPicture() {
         return;
     }
     // From now on it is the picture at hand, as if opened from imagem.bmp.
-    state.source = { bytes: state.decoded.bitmap, name: 'imagem.bmp',
-                     size: readPictureSize() };
+    setSource({ bytes: state.decoded.bitmap, name: 'imagem.bmp', size: readPictureSize(),
+                frames: null });
     takeAnimation(null);
     state.prepared = false;
     ui.prepare.checked = false;

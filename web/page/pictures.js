@@ -262,53 +262,92 @@ async function frameDecoder(bytes, kind) {
     return null;
 }
 
-// Every frame, composed as the browser shows it, into the engine with the core's delay: the
+// Frames kept as the browser decoded them, up to this many pixels in all: the same animation for
+// another display or prepared otherwise is then read again without decoding it again.
+const KEPT_FRAME_PIXELS = 16 * 1000 * 1000;
+
+// A frame of the decoder's, composed as the browser shows it: { bitmap, delay } with the core's
+// delay, or the reason it cannot be had.
+async function decodeFrame(engine, decoder, frame) {
+    let image;
+    try {
+        ({ image } = await decoder.decode({ frameIndex: frame }));
+    } catch {
+        return { ok: false, reason: `o navegador não conseguiu decodificar o quadro ${frame + 1}` };
+    }
+    // The duration is in microseconds; the file stores hundredths of a second.
+    const delay = engine.playedDelay(Math.round((image.duration || 0) / 10000));
+    let bitmap;
+    try {
+        bitmap = await createImageBitmap(image, { premultiplyAlpha: 'none',
+                                                  colorSpaceConversion: 'none' });
+    } catch {
+        bitmap = null;
+    } finally {
+        image.close();
+    }
+    if (!bitmap)
+        return { ok: false, reason: 'o navegador não conseguiu entregar os pixels da imagem' };
+    return { ok: true, bitmap, delay };
+}
+
+function releaseFrames(frames) {
+    for (const { bitmap } of frames || [])
+        bitmap.close();
+}
+
+// Every frame into the engine, from the decoder or from the frames kept of an earlier read: the
 // animation becomes the picture at hand only once all its frames are in. The count is held to
-// the core's limits before the first frame is decoded.
-async function feedFrames(engine, decoder, kind, purpose, orientation) {
-    const count = decoder.tracks.selectedTrack.frameCount;
+// the core's limits before the first frame is decoded. Answers the frames kept for the next
+// read, when they fit KEPT_FRAME_PIXELS.
+async function feedFrames(engine, source, kind, purpose, orientation) {
+    const count = source.kept ? source.kept.length : source.decoder.tracks.selectedTrack.frameCount;
     const began = engine.beginAnimation(count);
     if (!began.ok)
         return began;
-    for (let frame = 0; frame < count; ++frame) {
-        let image;
-        try {
-            ({ image } = await decoder.decode({ frameIndex: frame }));
-        } catch {
-            return { ok: false, reason: `o navegador não conseguiu decodificar o quadro ${frame + 1}` };
+    let kept = source.kept ? null : [];
+    let keptPixels = 0;
+    try {
+        for (let frame = 0; frame < count; ++frame) {
+            const got = source.kept ? { ok: true, ...source.kept[frame] }
+                                    : await decodeFrame(engine, source.decoder, frame);
+            if (!got.ok)
+                return got;
+            let outcome;
+            try {
+                outcome = await feedBitmap(engine, got.bitmap, kind, purpose, orientation,
+                                           () => engine.endFrame(got.delay));
+            } finally {
+                keptPixels += got.bitmap.width * got.bitmap.height;
+                if (kept && keptPixels <= KEPT_FRAME_PIXELS) {
+                    kept.push({ bitmap: got.bitmap, delay: got.delay });
+                } else if (!source.kept) {
+                    got.bitmap.close();
+                    releaseFrames(kept);
+                    kept = null;
+                }
+            }
+            if (!outcome.ok)
+                return outcome;
         }
-        // The duration is in microseconds; the file stores hundredths of a second.
-        const delay = engine.playedDelay(Math.round((image.duration || 0) / 10000));
-        let bitmap;
-        try {
-            bitmap = await createImageBitmap(image, { premultiplyAlpha: 'none',
-                                                      colorSpaceConversion: 'none' });
-        } catch {
-            bitmap = null;
-        } finally {
-            image.close();
-        }
-        if (!bitmap)
-            return { ok: false, reason: 'o navegador não conseguiu entregar os pixels da imagem' };
-        let outcome;
-        try {
-            outcome = await feedBitmap(engine, bitmap, kind, purpose, orientation,
-                                       () => engine.endFrame(delay));
-        } finally {
-            bitmap.close();
-        }
-        if (!outcome.ok)
-            return outcome;
+        const ended = engine.endAnimation();
+        const answer = ended.ok && kept ? { ...ended, frames: kept } : ended;
+        if (answer.frames)
+            kept = null;
+        return answer;
+    } finally {
+        releaseFrames(kept);
     }
-    return engine.endAnimation();
 }
 
 // Makes the picture in `bytes` the current one: as stored when `prepare` is null, else prepared
 // for the display with its { fill, threshold, dithering }. On failure the current picture stays;
 // `size` is the picture's own, upright when prepared. An animation's frames are each prepared
-// alike; `delays` are its frames' delays in milliseconds, and `framesMissing` says that this
-// browser gave only the first frame of a picture that may hold more.
-async function readPicture(engine, bytes, prepare) {
+// alike; `delays` are its frames' delays in milliseconds, `frames` what a later read of the
+// same bytes may be given as `kept` (the caller releases them with releaseFrames), and
+// `framesMissing` says that this browser gave only the first frame of a picture that may hold
+// more.
+async function readPicture(engine, bytes, prepare, kept = null) {
     const kind = engine.kind(bytes);
     if (engine.decodesItself(kind)) {
         let outcome;
@@ -324,16 +363,18 @@ async function readPicture(engine, bytes, prepare) {
     const copy = engine.browserCopy(bytes, kind);
     if (!copy.ok)
         return { ok: false, reason: copy.reason, kind, size: null };
-    const decoder = await frameDecoder(copy.bytes, kind);
-    if (decoder) {
+    const decoder = kept ? null : await frameDecoder(copy.bytes, kind);
+    if (kept || decoder) {
         try {
             if (prepare)
                 engine.setPrepare(prepare.fill, prepare.threshold, prepare.dithering);
-            const outcome = await feedFrames(engine, decoder, kind, purpose, copy.orientation);
+            const outcome = await feedFrames(engine, { kept, decoder }, kind, purpose,
+                                             copy.orientation);
             return { ...outcome, kind, size: outcome.ok ? engine.pictureSize() : null,
                      delays: outcome.ok ? engine.animationDelays() : null };
         } finally {
-            decoder.close();
+            if (decoder)
+                decoder.close();
         }
     }
     // Without the browser's frames a GIF is its first frame, as the browser draws it still.
