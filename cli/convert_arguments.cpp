@@ -707,7 +707,8 @@ CommandLine ParseConvertArguments(const std::vector<std::string> &givenArguments
                            (parsed.task == Task::Decode ? "código" : "imagem");
         // A bitmap is no text for a terminal: it goes to standard output only when asked.
         else if (!parsed.output && !parsed.preview)
-            line.problem = task + ": falta -o IMAGEM.bmp (ou -o - para a saída padrão)";
+            line.problem = task + ": falta -o " + (parsed.frames ? "ANIMACAO.gif" : "IMAGEM.bmp") +
+                           " (ou -o - para a saída padrão)";
     }
     return line;
 }

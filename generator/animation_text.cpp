@@ -288,17 +288,21 @@ std::string AnimationText::text() const {
     std::vector<std::uint8_t> loop;
     if (m_delta)
         AppendDeltaStep(loop, display, m_previous, m_first);
-    std::string stream = m_text;
-    if (m_delta && request.form == CodeForm::Raw)
-        return stream.append(loop.begin(), loop.end());
     if (request.form == CodeForm::Raw)
-        return m_text;
+        return m_text + std::string(loop.begin(), loop.end());
+    // The frames' values are most of the text: they are copied once, into it.
+    std::string loopValues;
     if (m_delta)
-        AppendStreamValues(stream, request, loop, StepName(m_frames + 1, m_frames));
+        AppendStreamValues(loopValues, request, loop, StepName(m_frames + 1, m_frames));
+    const auto appendStream = [&](std::string &text) {
+        text += m_text;
+        text += loopValues;
+    };
     const std::string streamSize = std::to_string(m_streamBytes + loop.size());
     const std::string changes = name + "_mudancas";
 
     std::string text;
+    text.reserve(m_text.size() + loopValues.size() + 16 * 1024);
     switch (request.form) {
     case CodeForm::Stdint:
     case CodeForm::Arduino:
@@ -316,7 +320,7 @@ std::string AnimationText::text() const {
                     std::string(longDelays ? "pgm_read_dword" : "pgm_read_word") +
                     ", e não direto (no AVR, " + name +
                     "_atrasos[k] leria a RAM no mesmo endereço):";
-        text = Comment(request, m_frames, rest);
+        text += Comment(request, m_frames, rest);
         if (flash)
             text += (m_delta ? " *     uint8_t valor = pgm_read_byte(&" + changes + "[i]);\r\n"
                              : " *     uint8_t coluna = pgm_read_byte(&" + name + "[k][i]);\r\n") +
@@ -328,11 +332,12 @@ std::string AnimationText::text() const {
                       : std::string("#include <stdint.h>\r\n");
         text += "\r\n#define " + count + " " + frames + "\r\n\r\n";
         if (m_delta)
-            text += "const uint8_t " + changes + "[" + streamSize + "]" + flashWord + " = {\r\n" +
-                    stream + "};\r\n";
+            text += "const uint8_t " + changes + "[" + streamSize + "]" + flashWord + " = {\r\n";
         else
-            text += "const uint8_t " + name + "[" + count + "][" + bytes + "]" + flashWord +
-                    " = {\r\n" + stream + "};\r\n";
+            text +=
+                "const uint8_t " + name + "[" + count + "][" + bytes + "]" + flashWord + " = {\r\n";
+        appendStream(text);
+        text += "};\r\n";
         text += "\r\n" + Wrapped("", "    ",
                                  "const " + delayType + " " + name + "_atrasos[" + count + "]" +
                                      flashWord + " = {" + DelayList(m_delays, ", ") + "};");
@@ -345,69 +350,73 @@ std::string AnimationText::text() const {
         if (m_delta) {
             const DeltaLines lines = DeltaLinesOf(display);
             const std::string lineBytes = std::to_string(lines.bytes);
-            text = Comment(request, m_frames,
-                           DeltaFacts(display, changes, name + "_atrasos[0] milissegundos",
-                                      name + "_atrasos[k] milissegundos") +
-                               " É o formato framebuf." + format +
-                               " (tela é o framebuf do seu "
-                               "display):") +
-                   "#     import framebuf, time\r\n"
-                   "#     quadro = bytearray(" +
-                   changes + "[:" + bytes +
-                   "])\r\n"
-                   "#     fb = framebuf.FrameBuffer(quadro, " +
-                   size + ", framebuf." + format +
-                   ")\r\n"
-                   "#     p, k = " +
-                   bytes +
-                   ", 0\r\n"
-                   "#     while True:\r\n"
-                   "#         tela.blit(fb, 0, 0)\r\n"
-                   "#         tela.show()\r\n"
-                   "#         time.sleep_ms(" +
-                   name +
-                   "_atrasos[k])\r\n"
-                   "#         while " +
-                   changes +
-                   "[p] != 0xFF:\r\n"
-                   "#             i = " +
-                   changes + "[p] * " + lineBytes + " + " + changes +
-                   "[p + 1]\r\n"
-                   "#             n = " +
-                   changes +
-                   "[p + 2]\r\n"
-                   "#             quadro[i:i + n] = " +
-                   changes +
-                   "[p + 3:p + 3 + n]\r\n"
-                   "#             p += 3 + n\r\n"
-                   "#         p, k = p + 1, (k + 1) % len(" +
-                   name +
-                   "_atrasos)\r\n"
-                   "#         if k == 0:\r\n"
-                   "#             p = " +
-                   bytes +
-                   "\r\n"
-                   "\r\n" +
-                   changes + " = bytes((\r\n" + stream + "))\r\n";
+            text += Comment(request, m_frames,
+                            DeltaFacts(display, changes, name + "_atrasos[0] milissegundos",
+                                       name + "_atrasos[k] milissegundos") +
+                                " É o formato framebuf." + format +
+                                " (tela é o framebuf do seu "
+                                "display):") +
+                    "#     import framebuf, time\r\n"
+                    "#     quadro = bytearray(" +
+                    changes + "[:" + bytes +
+                    "])\r\n"
+                    "#     fb = framebuf.FrameBuffer(quadro, " +
+                    size + ", framebuf." + format +
+                    ")\r\n"
+                    "#     p, k = " +
+                    bytes +
+                    ", 0\r\n"
+                    "#     while True:\r\n"
+                    "#         tela.blit(fb, 0, 0)\r\n"
+                    "#         tela.show()\r\n"
+                    "#         time.sleep_ms(" +
+                    name +
+                    "_atrasos[k])\r\n"
+                    "#         while " +
+                    changes +
+                    "[p] != 0xFF:\r\n"
+                    "#             i = " +
+                    changes + "[p] * " + lineBytes + " + " + changes +
+                    "[p + 1]\r\n"
+                    "#             n = " +
+                    changes +
+                    "[p + 2]\r\n"
+                    "#             quadro[i:i + n] = " +
+                    changes +
+                    "[p + 3:p + 3 + n]\r\n"
+                    "#             p += 3 + n\r\n"
+                    "#         p, k = p + 1, (k + 1) % len(" +
+                    name +
+                    "_atrasos)\r\n"
+                    "#         if k == 0:\r\n"
+                    "#             p = " +
+                    bytes +
+                    "\r\n"
+                    "\r\n" +
+                    changes + " = bytes((\r\n";
+            appendStream(text);
+            text += "))\r\n";
         } else {
-            text = Comment(request, m_frames,
-                           " Cada quadro é um bytearray no formato framebuf." + format + "." +
-                               PlayFrames(name + "[k]", name + "_atrasos[k] milissegundos",
-                                          "len(" + name + ") - 1") +
-                               " Com tela, o framebuf do seu display:") +
-                   "#     import framebuf, time\r\n"
-                   "#     quadros = [framebuf.FrameBuffer(q, " +
-                   size + ", framebuf." + format + ") for q in " + name +
-                   "]\r\n"
-                   "#     while True:\r\n"
-                   "#         for k in range(len(quadros)):\r\n"
-                   "#             tela.blit(quadros[k], 0, 0)\r\n"
-                   "#             tela.show()\r\n"
-                   "#             time.sleep_ms(" +
-                   name +
-                   "_atrasos[k])\r\n"
-                   "\r\n" +
-                   name + " = [\r\n" + stream + "]\r\n";
+            text += Comment(request, m_frames,
+                            " Cada quadro é um bytearray no formato framebuf." + format + "." +
+                                PlayFrames(name + "[k]", name + "_atrasos[k] milissegundos",
+                                           "len(" + name + ") - 1") +
+                                " Com tela, o framebuf do seu display:") +
+                    "#     import framebuf, time\r\n"
+                    "#     quadros = [framebuf.FrameBuffer(q, " +
+                    size + ", framebuf." + format + ") for q in " + name +
+                    "]\r\n"
+                    "#     while True:\r\n"
+                    "#         for k in range(len(quadros)):\r\n"
+                    "#             tela.blit(quadros[k], 0, 0)\r\n"
+                    "#             tela.show()\r\n"
+                    "#             time.sleep_ms(" +
+                    name +
+                    "_atrasos[k])\r\n"
+                    "\r\n" +
+                    name + " = [\r\n";
+            appendStream(text);
+            text += "]\r\n";
         }
         // A tuple of one value needs its comma.
         text += "\r\n" + Wrapped("", "    ",
@@ -442,11 +451,18 @@ std::string AnimationText::text() const {
             rest += " O atraso do quadro em \"quadro\", em milissegundos, tem o byte alto em " +
                     name + "_atraso_alto e o baixo em " + name +
                     "_atraso_baixo (PCLATH fica com a página da tabela).";
-            text = Comment(request, m_frames, rest) + "\r\n" + count + " EQU ." + frames +
-                   "\r\n\r\n" +
-                   (m_delta ? AssemblerStreamReader(name) + stream + kAssemblerTableEnd
-                            : AssemblerFrameDispatch(name, m_frames, banks)) +
-                   AssemblerDelayTables(name, m_delays) + (m_delta ? "" : stream);
+            text +=
+                Comment(request, m_frames, rest) + "\r\n" + count + " EQU ." + frames + "\r\n\r\n";
+            if (m_delta) {
+                text += AssemblerStreamReader(name);
+                appendStream(text);
+                text += kAssemblerTableEnd;
+                text += AssemblerDelayTables(name, m_delays);
+            } else {
+                text += AssemblerFrameDispatch(name, m_frames, banks);
+                text += AssemblerDelayTables(name, m_delays);
+                appendStream(text);
+            }
             break;
         }
         const std::string delayType = longDelays ? "unsigned long" : "unsigned int";
@@ -459,11 +475,14 @@ std::string AnimationText::text() const {
                           " de cima no quadro de índice k." +
                           PlayFrames(name + "1[k] a " + name + std::to_string(banks) + "[k]",
                                      name + "_atrasos[k] milissegundos", count + " - 1");
-        text =
+        text +=
             Comment(request, m_frames, rest) + "\r\n#define " + count + " " + frames + "\r\n\r\n";
         if (m_delta) {
-            stream.pop_back();
-            text += "char const " + changes + "[" + streamSize + "]={" + stream + "};\r\n\r\n";
+            // The tables' values end with a comma, which the last one does without.
+            loopValues.pop_back();
+            text += "char const " + changes + "[" + streamSize + "]={";
+            appendStream(text);
+            text += "};\r\n\r\n";
         } else {
             const auto sizes =
                 DisplayBanks(display, std::vector<std::uint8_t>(DisplayByteCount(display)));
@@ -478,7 +497,9 @@ std::string AnimationText::text() const {
     case CodeForm::Raw:
         break;
     }
-    return request.lfLineEnds ? WithLfLineEnds(text) : text;
+    if (request.lfLineEnds)
+        return WithLfLineEnds(text);
+    return text;
 }
 
 std::string FramePreviewHeading(std::size_t frame, std::size_t frames, int delayMs) {
