@@ -258,6 +258,33 @@ class AnimationCases:
         finally:
             self.page.open()
 
+    def test_animations_are_dithered_in_order_until_the_user_picks(self):
+        # As velabrin-convert --frames --prepare: error diffusion would make still areas crawl.
+        still = os.path.join(self.cli.root, "tests", "data", "sample_picture.bmp")
+        try:
+            self.page.open()
+            self.page.set_checked("preparar", True)
+            self.page.load_picture(self.gif)
+            self.assertTrue(self.page.el("bayer").is_selected(), "#bayer for an animation")
+            self.assertIn("pontilhado ordenado (Bayer) é o de partida", self.page.message())
+            prepared = os.path.join(self.fx.folder, "quadros_com_o_pontilhado_de_partida.gif")
+            self.cli.run(["--frames", "--prepare", "-o", prepared, self.gif])
+            self.page.set_options(form="stdint")
+            self.page.convert()
+            self.check_code(self.cli.run(["--frames", "--format", "stdint", prepared]),
+                            ways=("copiar",))
+            self.page.load_picture(still)
+            self.assertTrue(self.page.el("difusao").is_selected(), "#difusao for a still picture")
+            # Once the user picks, the pick stays.
+            self.page.act("#atkinson", lambda: self.page.click("atkinson"), settle=True)
+            self.page.act("#difusao", lambda: self.page.click("difusao"), settle=True)
+            self.page.load_picture(self.gif)
+            self.assertTrue(self.page.el("difusao").is_selected(), "#difusao as the user picked")
+            self.assertIn("Animação de 10 quadros", self.page.message())
+            self.assertNotIn("pontilhado ordenado", self.page.message())
+        finally:
+            self.page.open()
+
     def test_past_the_limits_the_animation_is_refused_before_its_frames(self):
         fx = self.fx
         many = fx.write("muitos_quadros.gif", tiny_frames_gif(1, 1, 3601))

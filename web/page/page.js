@@ -136,6 +136,9 @@ const state = {
     animation: null, // { delays, frame, playing, timer, converted }
     // This browser gives no frames, and the user has been told.
     framesMissingSaid: false,
+    // The user picked how greys turn black and white; until then an animation is dithered in
+    // order and a still picture by error diffusion, as velabrin-convert does.
+    tonesChosen: false,
 };
 
 // ---- Actions, one after another -------------------------------------------------------------
@@ -867,7 +870,11 @@ function togglePlaying() {
 // browser gives no frames for a picture that may have them.
 function framesWords(read) {
     if (state.animation)
-        return ` Animação de ${wholeNumber(state.animation.delays.length)} quadros.`;
+        return ` Animação de ${wholeNumber(state.animation.delays.length)} quadros.` +
+               (ui.bayer.checked && !state.tonesChosen
+                    ? ' Ao preparar, o pontilhado ordenado (Bayer) é o de partida: a difusão de ' +
+                      'erro faria os pontos andarem de um quadro para o outro.'
+                    : '');
     if (read.framesMissing && !state.framesMissingSaid) {
         state.framesMissingSaid = true;
         return ' Este navegador não entrega os quadros de uma animação: só o primeiro é convertido.';
@@ -915,6 +922,19 @@ async function boundedFileBytes(file, name, sizeProblem) {
     return fileBytes(file, name);
 }
 
+// Error diffusion passes a change anywhere on to the pixels after it, so the still parts of an
+// animation would crawl from frame to frame: until the user picks, an animation gets the ordered
+// dithering and a still picture the diffusion. True when that changed the choice.
+function takeDefaultTones(animated) {
+    if (state.tonesChosen || ui.fixedThreshold.checked || ui.atkinson.checked)
+        return false;
+    const tones = animated ? ui.bayer : ui.diffusion;
+    if (tones.checked)
+        return false;
+    tones.checked = true;
+    return true;
+}
+
 async function openPicture(file) {
     const name = file.name || PASTED_NAME;
     const bytes = await fileBytes(file, name);
@@ -928,6 +948,9 @@ async function openPicture(file) {
     }
     setSource({ bytes, name, size: read.size, frames: read.frames || null });
     takeAnimation(read.delays);
+    // Prepared with the other dithering, the frames are prepared again from what was decoded.
+    if (takeDefaultTones(state.animation !== null) && prepare !== null)
+        return rereadPicture();
     state.prepared = prepare !== null;
     sayPicture(pictureWords(name, read.size, prepare) + framesWords(read), pictureChanged());
     schedule();
@@ -1407,6 +1430,9 @@ function wire() {
     };
     whenChanged([ui.fit, ui.fill, ui.diffusion, ui.atkinson, ui.bayer, ui.fixedThreshold], 'change',
                 reprepare);
+    whenChanged([ui.diffusion, ui.atkinson, ui.bayer, ui.fixedThreshold], 'change', () => {
+        state.tonesChosen = true;
+    });
     whenChanged([ui.threshold], 'input', reprepare);
     whenChanged([ui.threshold], 'change', reprepare);
     ui.downloadPrepared.addEventListener('click', () => act(downloadPrepared));
