@@ -29,7 +29,10 @@ namespace {
 // animation costs its result, never its pictures.
 class AnimationRun {
 public:
-    explicit AnimationRun(const ConvertArguments &arguments) : m_arguments(arguments) {
+    explicit AnimationRun(const ConvertArguments &arguments)
+        : m_arguments(arguments), m_bytesRequest(arguments.code) {
+        // Each frame's bytes are all the animation's text needs of its conversion.
+        m_bytesRequest.form = CodeForm::Raw;
         m_options.fill = arguments.fill;
         m_options.threshold = arguments.threshold;
         m_options.dithering = arguments.dithering;
@@ -44,6 +47,12 @@ public:
     }
 
     bool preparing() const { return m_arguments.task == Task::Prepare; }
+
+    // The frames still to come, as their file declares them.
+    void expect(std::size_t frames) {
+        if (m_text)
+            m_text->reserve(m_frames + frames);
+    }
     std::size_t frames() const { return m_frames; }
 
     // The next frame, with the delay its file gives; the reason when it cannot be one.
@@ -78,7 +87,7 @@ public:
             return std::nullopt;
         }
         std::vector<std::uint8_t> bytes =
-            Convert(m_arguments.code, shown ? std::move(*shown) : picture).bytes;
+            Convert(m_bytesRequest, shown ? std::move(*shown) : picture).bytes;
         if (m_text) {
             m_text->add(bytes, delay);
         } else {
@@ -117,6 +126,7 @@ private:
     }
 
     const ConvertArguments &m_arguments;
+    ConversionRequest m_bytesRequest;
     PrepareOptions m_options;
     std::size_t m_frames = 0;
     std::optional<std::pair<std::int32_t, std::int32_t>> m_size;
@@ -147,6 +157,7 @@ std::optional<LoadFailure> DecodeFrames(AnimationRun &run, const ConvertArgument
             return failure;
         if (screen.frames > kMostFrames - run.frames())
             return LoadFailure{BitmapError::PictureTooLarge, TooManyFrames()};
+        run.expect(screen.frames);
         return DecodeGifFrames(source, extent, corner, add);
     }
     if (run.frames() == kMostFrames)

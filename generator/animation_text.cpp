@@ -190,6 +190,20 @@ void AppendStreamValues(std::string &text, const ConversionRequest &request,
 
 } // namespace
 
+void AnimationText::reserve(std::size_t frames) {
+    // "0x00, " is six characters a byte, a RETLW line twenty; the stream of changes is shorter.
+    const std::size_t perByte = IsAssembler(m_request) ? 20 : 6;
+    const std::size_t bytes = frames * DisplayByteCount(m_request.display);
+    if (m_request.form == CodeForm::Raw)
+        m_text.reserve(bytes);
+    else if (IsCTables(m_request) && !m_delta)
+        for (std::string &bank : m_banks)
+            bank.reserve(bytes * perByte / m_banks.size());
+    else
+        m_text.reserve(bytes * perByte + 64 * frames);
+    m_delays.reserve(frames);
+}
+
 void AnimationText::add(const std::vector<std::uint8_t> &displayBytes, int delayMs) {
     ++m_frames;
     m_delays.push_back(delayMs);

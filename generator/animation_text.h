@@ -16,7 +16,8 @@ namespace velabrin {
 // Convert gives them) and how long it stays, in milliseconds.
 //
 // The forms, NAME being the request's name or kAnimationName:
-// - stdint: `#define NAME_QUADROS N` (NAME in capitals), `const uint8_t NAME[N][BYTES]` (BYTES the display's byte
+// - stdint: `#define NAME_QUADROS N` (NAME in capitals), `const uint8_t NAME[N][BYTES]` (BYTES the
+// display's byte
 //   count, 504 on the LCD) and `const uint16_t NAME_atrasos[N]` (uint32_t when a delay passes
 //   65535 ms); arduino the same in flash (PROGMEM); tables in C the program's own style with a
 //   frame index: six `char const NAME1[N][84]` … `NAME6[N][84]`, one per bank, and the delays.
@@ -59,6 +60,10 @@ class AnimationText {
 public:
     // A request AnimationProblem accepts.
     AnimationText(ConversionRequest request, bool delta);
+
+    // Room for this many frames in all, when the caller knows them before they come: a long
+    // animation's text then grows without being copied again and again.
+    void reserve(std::size_t frames);
 
     // One frame: its bytes for the display, exactly DisplayByteCount of them, and its delay.
     void add(const std::vector<std::uint8_t> &displayBytes, int delayMs);
