@@ -84,6 +84,12 @@ Bytes WriteAnimatedGif(const AnimatedGifDraft &draft) {
             Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block), "a control block");
         }
         const Map local = MakeMap(frame.localTable);
+        // giflib keeps a copy of the last frame's local table, and a frame without one would
+        // drop that copy without freeing it.
+        if (!local && gif->Image.ColorMap != nullptr) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         Check(EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height,
                                frame.interlaced, local.get()),
               "an image descriptor");
