@@ -1,9 +1,7 @@
 #include "command_support.h"
 
-#include "bitmap_loader.h"
 #include "code_reader.h"
 #include "convert_command.h"
-#include "display_catalog.h"
 #include "display_reading.h"
 #include "file_failure.h"
 #include "font_code_reader.h"
@@ -14,7 +12,6 @@
 #include "picture_decoding.h"
 #include "sample_picture.h"
 #include "terminal_text.h"
-#include "text_drawing.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -3,7 +3,6 @@
 #include "animation_command.h"
 #include "command_support.h"
 
-#include "bitmap_loader.h"
 #include "character_set.h"
 #include "code_reader.h"
 #include "conversion_request.h"
@@ -18,15 +17,10 @@
 #include "font_loading.h"
 #include "font_tables.h"
 #include "input_file.h"
-#include "output_file.h"
 #include "path_kind.h"
-#include "picture_builder.h"
 #include "picture_decoding.h"
 #include "picture_preparation.h"
-#include "sample_picture.h"
-#include "spooled_input.h"
 #include "table_names.h"
-#include "terminal_text.h"
 #include "text_picture.h"
 #include "velabrin_version.h"
 
