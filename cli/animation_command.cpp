@@ -179,8 +179,9 @@ int RunAnimation(const ConvertArguments &arguments, std::istream &in, std::ostre
     const auto decode = [&](ByteSource &source, PictureKind kind) {
         return DecodeFrames(run, arguments, source, kind, err);
     };
+    // A file named by a pattern is known only here.
     const auto overwrites = [&](const std::string &name) {
-        if (name == "-" || output.empty() || !IsSameFile(std::filesystem::u8path(name), output))
+        if (output.empty() || !IsSameFile(std::filesystem::u8path(name), output))
             return false;
         Report(err, *arguments.output +
                         ": é uma das imagens de entrada; grave o resultado em outro arquivo");
@@ -202,7 +203,9 @@ int RunAnimation(const ConvertArguments &arguments, std::istream &in, std::ostre
             return UsageError(err, "--frames: " + problem);
         if (!pattern || !pattern->numbered) {
             const std::string name = pattern ? pattern->name(0) : input;
-            if (overwrites(name) || !decoded(name, DecodeInput(name, in, decode)))
+            // The command checked the names as given against -o before any was read; one whose
+            // %% became % names another file.
+            if ((pattern && overwrites(name)) || !decoded(name, DecodeInput(name, in, decode)))
                 return kExitFailure;
             continue;
         }

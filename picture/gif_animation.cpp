@@ -346,14 +346,9 @@ std::optional<LoadFailure> CheckComposedExtent(const AnimationScreen &screen, Pi
         width = std::min<std::int64_t>(width, corner.width);
         height = std::min<std::int64_t>(height, corner.height);
     }
-    const std::int64_t area = width * height;
-    if (area > kMostAnimationScreenPixels)
-        return TooLarge("tela de " + std::to_string(width) + " × " + std::to_string(height) +
-                        " pixels (o limite é de " + Megapixels(kMostAnimationScreenPixels) + ")");
-    if (area * static_cast<std::int64_t>(screen.frames) > kMostAnimationPixels)
-        return TooLarge(std::to_string(screen.frames) + " quadros de " + std::to_string(width) +
-                        " × " + std::to_string(height) + " pixels (o limite é de " +
-                        Megapixels(kMostAnimationPixels) + " ao todo)");
+    if (auto problem =
+            AnimationExtentProblem(width, height, static_cast<std::int64_t>(screen.frames)))
+        return TooLarge(std::move(*problem));
     return std::nullopt;
 }
 
@@ -423,7 +418,8 @@ std::optional<LoadFailure> ScanGifAnimation(ByteSource &source, AnimationScreen 
             return LibraryFailure(D_GIF_ERR_WRONG_RECORD);
 
         if (++screen.frames > kMostFrames)
-            return TooLarge("mais de " + std::to_string(kMostFrames) + " quadros");
+            return TooLarge(
+                *AnimationExtentProblem(0, 0, static_cast<std::int64_t>(screen.frames)));
         std::uint8_t descriptor[9] = {};
         if (const auto read = walker.bytes(descriptor, sizeof descriptor);
             read != BlockWalker::Read::Done)

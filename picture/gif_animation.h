@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace velabrin {
 
@@ -39,6 +40,12 @@ struct AnimationScreen {
 // A frame's delay as browsers play it: the file's hundredths of a second in milliseconds, except
 // that 0 and 1 (which most writers mean as "as fast as the viewer goes") play as 100 ms.
 int PlayedDelay(int centiseconds);
+
+// Why `frames` frames composed on a width × height screen pass the limits above that count them
+// (the frames, the screen, the two together), as the phrase that follows "animação … grande
+// demais: "; nothing when they do not.
+std::optional<std::string> AnimationExtentProblem(std::int64_t width, std::int64_t height,
+                                                  std::int64_t frames);
 
 // Walks the file's blocks (skipping every sub-block, decoding nothing; the cost is linear in the
 // file's size) and tells what it declares; a refusal for a file past the limits that hold for

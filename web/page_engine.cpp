@@ -538,21 +538,12 @@ void GlassView(const std::vector<std::uint8_t> &bytes) {
 // is decoded; a screen of 0 × 0 is one the file does not declare, checked as each frame arrives.
 std::string AnimationSizeProblem(PictureKind kind, std::int64_t width, std::int64_t height,
                                  std::int64_t frames) {
-    const std::string tooLarge =
-        kind == PictureKind::Gif ? "animação GIF grande demais: " : "animação grande demais: ";
-    const auto megapixels = [](std::int64_t pixels) {
-        return std::to_string(pixels / 1000000) + " megapixels";
-    };
-    const std::string screen = std::to_string(width) + " × " + std::to_string(height) + " pixels";
-    if (frames > static_cast<std::int64_t>(kMostFrames))
-        return tooLarge + "mais de " + std::to_string(kMostFrames) + " quadros";
-    if (width * height > kMostAnimationScreenPixels)
-        return tooLarge + "tela de " + screen + " (o limite é de " +
-               megapixels(kMostAnimationScreenPixels) + ")";
-    if (width * height * frames > kMostAnimationPixels)
-        return tooLarge + std::to_string(frames) + " quadros de " + screen + " (o limite é de " +
-               megapixels(kMostAnimationPixels) + " ao todo)";
-    return {};
+    const std::optional<std::string> problem = AnimationExtentProblem(width, height, frames);
+    if (!problem)
+        return {};
+    return (kind == PictureKind::Gif ? "animação GIF grande demais: "
+                                     : "animação grande demais: ") +
+           *problem;
 }
 
 // The page's code controls that apply to some forms only, each asked about with the choices
